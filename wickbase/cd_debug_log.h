@@ -1,0 +1,23 @@
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+#include "platform/core/log.h"
+
+namespace wickbase {
+
+// The framework's own debug lines; the app switches them off at launch.
+class CDDebugLog {
+ public:
+  static void setEnabled(bool enabled) { enabled_.store(enabled); }
+  static bool isEnabled() { return enabled_.load(); }
+  static void log(std::string_view line) {
+    if (isEnabled()) core::logLine(line);
+  }
+
+ private:
+  static inline std::atomic<bool> enabled_{true};
+};
+
+}  // namespace wickbase
