@@ -14,7 +14,8 @@ namespace media {
 // is decoded through its segments (silence in empty segments and gaps), resampled to the output
 // rate and channel count, scaled by the mix's volume for its track id and summed. Samples are not
 // clamped; the encoder does that. A segment whose composition length differs from its source
-// length plays its source resampled to fit (speed and pitch change together).
+// length plays its source resampled to fit (speed and pitch change together, the varispeed
+// algorithm; pitch-keeping algorithms named by a mix are played the same way).
 // The segments are taken when the renderer is made; later edits of the composition do not reach it.
 // One thread at a time.
 class AudioRenderer {
