@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -347,6 +348,42 @@ bool MovieEncoder::appendVideo(const PixelBuffer& frame, core::Time presentation
   }
 
   AVPixelFormat srcFmt = frame.format() == PixelFormat::ARGB32 ? AV_PIX_FMT_ARGB : AV_PIX_FMT_BGRA;
+  if (frame.width() == m.encW && frame.height() == m.encH) {
+    // Same size: the direct converter is several times cheaper than swscale's generic path,
+    // and row bands on a few threads keep it off the encoder's critical path.
+    int ret = av_frame_make_writable(m.vframe);
+    if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "out of memory");
+    convertInBands(frame, m.vframe);
+  } else if (!convertScaled(m, frame, srcFmt, error)) {
+    return false;
+  }
+  m.vframe->pts = pts;
+  int ret = avcodec_send_frame(m.venc, m.vframe);
+  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "video encoder refused a frame: " + avErrorText(ret));
+  m.lastPts = pts;
+  return m.drainVideo(error);
+}
+
+void MovieEncoder::convertInBands(const PixelBuffer& frame, AVFrame* dst) {
+  uint8_t* const planes[3] = {dst->data[0], dst->data[1], dst->data[2]};
+  const int strides[3] = {dst->linesize[0], dst->linesize[1], dst->linesize[2]};
+  const int h = frame.height();
+  const int bands = std::clamp(h / 256, 1, 4);
+  const int bandRows = ((h + bands - 1) / bands + 1) & ~1;  // even band starts
+  std::vector<std::thread> workers;
+  workers.reserve(bands - 1);
+  for (int b = 1; b < bands; ++b) {
+    const int begin = b * bandRows;
+    const int end = std::min(h, begin + bandRows);
+    if (begin >= end) break;
+    workers.emplace_back([&, begin, end] { convertToYUV420P(frame, planes, strides, begin, end); });
+  }
+  convertToYUV420P(frame, planes, strides, 0, std::min(h, bandRows));
+  for (auto& w : workers) w.join();
+}
+
+bool MovieEncoder::convertScaled(Impl& m, const PixelBuffer& frame, int srcFmtInt, core::Error* error) {
+  const AVPixelFormat srcFmt = static_cast<AVPixelFormat>(srcFmtInt);
   if (!m.sws || m.swsW != frame.width() || m.swsH != frame.height() || m.swsFmt != srcFmt) {
     if (m.sws) sws_freeContext(m.sws);
     m.sws = sws_alloc_context();
@@ -384,12 +421,7 @@ bool MovieEncoder::appendVideo(const PixelBuffer& frame, core::Time presentation
   ret = sws_scale_frame(m.sws, m.vframe, m.src);
   av_frame_unref(m.src);
   if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "pixel conversion failed: " + avErrorText(ret));
-
-  m.vframe->pts = pts;
-  ret = avcodec_send_frame(m.venc, m.vframe);
-  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "video encoder refused a frame: " + avErrorText(ret));
-  m.lastPts = pts;
-  return m.drainVideo(error);
+  return true;
 }
 
 bool MovieEncoder::appendAudio(const float* interleaved, int frames, core::Error* error) {

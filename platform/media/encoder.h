@@ -8,6 +8,8 @@
 #include "platform/media/asset.h"  // error codes
 #include "platform/media/pixel_buffer.h"
 
+struct AVFrame;
+
 namespace media {
 
 struct EncoderSettings {
@@ -54,6 +56,8 @@ class MovieEncoder {
  private:
   struct Impl;
   explicit MovieEncoder(std::unique_ptr<Impl> impl);
+  static void convertInBands(const PixelBuffer& frame, ::AVFrame* dst);
+  static bool convertScaled(Impl& m, const PixelBuffer& frame, int srcFmt, core::Error* error);
   std::unique_ptr<Impl> impl_;
 };
 
