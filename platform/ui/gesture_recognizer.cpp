@@ -1,0 +1,647 @@
+#include "gesture_recognizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control.h"
+#include "core/clock.h"
+#include "core/timer.h"
+#include "view.h"
+
+namespace ui {
+
+namespace {
+
+bool isActive(GestureRecognizerState s) {
+  return s == GestureRecognizerState::Began || s == GestureRecognizerState::Changed;
+}
+bool hasRecognized(GestureRecognizerState s) { return isActive(s) || s == GestureRecognizerState::Ended; }
+
+double distance(core::Point a, core::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+core::Point centroidOf(const TouchSet& touches) {
+  core::Point c;
+  if (touches.empty()) return c;
+  for (const auto& t : touches) {
+    c.x += t->locationInWindow.x;
+    c.y += t->locationInWindow.y;
+  }
+  return {c.x / double(touches.size()), c.y / double(touches.size())};
+}
+
+// A vector in window coordinates, expressed in `view`'s coordinates.
+core::Point windowVectorToView(core::Point v, const View* view) {
+  if (!view) return v;
+  core::Point a = view->convertPointFromView({0, 0}, nullptr);
+  core::Point b = view->convertPointFromView(v, nullptr);
+  return {b.x - a.x, b.y - a.y};
+}
+
+core::Point viewVectorToWindow(core::Point v, const View* view) {
+  if (!view) return v;
+  core::Point a = view->convertPointToView({0, 0}, nullptr);
+  core::Point b = view->convertPointToView(v, nullptr);
+  return {b.x - a.x, b.y - a.y};
+}
+
+}  // namespace
+
+// Dispatch -----------------------------------------------------------------------------------
+
+// The recognisers of the touches now down (and of the gesture they belong to, until every
+// one of them is settled), and per touch whether its view still gets it.
+struct GestureDispatch {
+  struct Record {
+    std::shared_ptr<Touch> touch;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    bool viewBegan = false;
+    bool viewCancelled = false;
+  };
+  std::vector<Record> records;
+  std::vector<std::shared_ptr<GestureRecognizer>> involved;
+  int depth = 0;
+
+  static GestureDispatch& shared() {
+    static GestureDispatch d;
+    return d;
+  }
+
+  Record* find(const Touch* t) {
+    for (auto& r : records)
+      if (r.touch.get() == t) return &r;
+    return nullptr;
+  }
+
+  bool isInvolved(const GestureRecognizer* g) const {
+    return std::any_of(involved.begin(), involved.end(), [&](auto& x) { return x.get() == g; });
+  }
+
+  static bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) {
+    if (auto d = a.delegate.lock(); d && d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(a, b))
+      return true;
+    if (auto d = b.delegate.lock(); d && d->gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(b, a))
+      return true;
+    return false;
+  }
+
+  // A control under the touch keeps its own single taps: an ancestor's one-finger single-tap
+  // recogniser does not begin over it.
+  static bool blockedByControl(GestureRecognizer& g) {
+    auto* tap = dynamic_cast<TapGestureRecognizer*>(&g);
+    if (!tap || tap->numberOfTapsRequired != 1 || tap->numberOfTouchesRequired != 1) return false;
+    View* owner = g.view();
+    for (const auto& t : g.trackedTouches()) {
+      for (View* v = t->view.get(); v && v != owner; v = v->superview()) {
+        auto* c = dynamic_cast<Control*>(v);
+        if (c && c->isEnabled()) return true;
+      }
+    }
+    return false;
+  }
+
+  enum class Requirement { Clear, Wait, Recognized };
+  Requirement requirements(GestureRecognizer& g) const {
+    Requirement out = Requirement::Clear;
+    for (const auto& w : g.requiredToFail_) {
+      auto r = w.lock();
+      if (!r || !isInvolved(r.get())) continue;
+      if (hasRecognized(r->state_)) return Requirement::Recognized;
+      if (r->state_ == GestureRecognizerState::Possible) out = Requirement::Wait;
+    }
+    return out;
+  }
+
+  void cancelViewTouches(GestureRecognizer& g) {
+    auto touches = g.touches_;
+    for (const auto& t : touches) {
+      Record* rec = find(t.get());
+      if (!rec || rec->viewCancelled) continue;
+      rec->viewCancelled = true;
+      if (rec->viewBegan && t->view) {
+        auto view = t->view;
+        Event e;
+        e.timestamp = core::Clock::current().now();
+        e.allTouches = {t};
+        view->touchesCancelled({t}, &e);
+      }
+    }
+  }
+
+  void fail(GestureRecognizer& g) {
+    g.pending_.reset();
+    g.state_ = GestureRecognizerState::Failed;
+  }
+
+  // Lets every recogniser that asked to recognise do so once nothing blocks it any more.
+  void resolve() {
+    bool progress = true;
+    while (progress) {
+      progress = false;
+      auto list = involved;
+      for (auto& g : list) {
+        if (!g->pending_) continue;
+        Requirement req = requirements(*g);
+        if (req == Requirement::Wait) continue;
+        progress = true;
+        if (req == Requirement::Recognized || !g->enabled_) {
+          fail(*g);
+          continue;
+        }
+        bool blocked = std::any_of(involved.begin(), involved.end(), [&](auto& other) {
+          return other != g && isActive(other->state_) && !simultaneous(*g, *other);
+        });
+        if (blocked) {
+          fail(*g);
+          continue;
+        }
+        GestureRecognizerState s = *g->pending_;
+        g->pending_.reset();
+        g->state_ = s;
+        for (auto& other : involved)
+          if (other != g && other->state_ == GestureRecognizerState::Possible && !simultaneous(*g, *other))
+            fail(*other);
+        if (g->cancelsTouchesInView) cancelViewTouches(*g);
+        g->fireActions();
+      }
+    }
+  }
+
+  // Once no touch is down and nobody waits any more, every recogniser starts afresh.
+  void finishIfIdle() {
+    if (depth > 0 || !records.empty()) return;
+    for (auto& g : involved) {
+      if (g->pending_) return;
+      if (g->state_ == GestureRecognizerState::Possible && !g->touches_.empty()) return;
+      if (auto* tap = dynamic_cast<TapGestureRecognizer*>(g.get());
+          tap && g->state_ == GestureRecognizerState::Possible && tap->numberOfTapsRequired > 1)
+        return;  // may still see its next tap
+    }
+    auto list = std::move(involved);
+    involved.clear();
+    for (auto& g : list) {
+      g->state_ = GestureRecognizerState::Possible;
+      g->pending_.reset();
+      g->touches_.clear();
+      g->reset();
+    }
+  }
+
+  void transition(GestureRecognizer& g, GestureRecognizerState s) {
+    auto keep = g.shared_from_this();
+    using S = GestureRecognizerState;
+    ++depth;
+    if (g.state_ == S::Possible) {
+      bool attempt = g.isDiscrete() ? (s == S::Ended) : (s == S::Began || s == S::Changed);
+      if (attempt) {
+        if (!g.pending_) {
+          auto d = g.delegate.lock();
+          if (!g.enabled_ || (d && !d->gestureRecognizerShouldBegin(g)) || blockedByControl(g)) fail(g);
+          else g.pending_ = g.isDiscrete() ? S::Ended : S::Began;
+        }
+      } else if (s == S::Failed || s == S::Cancelled || s == S::Ended) {
+        fail(g);
+      }
+    } else if (isActive(g.state_)) {
+      if (s == S::Began || s == S::Changed) g.state_ = S::Changed;
+      else if (s == S::Ended) g.state_ = S::Ended;
+      else if (s == S::Cancelled || s == S::Failed) g.state_ = S::Cancelled;
+      if (s != S::Possible) g.fireActions();
+    }
+    resolve();
+    --depth;
+    finishIfIdle();
+  }
+
+  void dispatch(const Event& event) {
+    ++depth;
+    for (const auto& t : event.allTouches) {
+      if (!t || !t->view) continue;
+      TouchSet one{t};
+      if (t->phase == TouchPhase::Began) {
+        Record rec;
+        rec.touch = t;
+        for (View* v = t->view.get(); v; v = v->superview()) {
+          for (const auto& g : v->gestureRecognizers()) {
+            if (!g->enabled_) continue;
+            if (auto d = g->delegate.lock(); d && !d->gestureRecognizerShouldReceiveTouch(*g, *t)) continue;
+            rec.recognizers.push_back(g);
+          }
+        }
+        records.push_back(rec);
+        for (auto& g : rec.recognizers) {
+          if (!isInvolved(g.get())) involved.push_back(g);
+          g->touches_.push_back(t);
+        }
+        for (auto& g : rec.recognizers)
+          if (g->state_ == GestureRecognizerState::Possible || isActive(g->state_)) g->touchesBegan(one, event);
+        Record* r = find(t.get());
+        if (r && !r->viewCancelled) {
+          r->viewBegan = true;
+          auto view = t->view;
+          view->touchesBegan(one, &event);
+        }
+        continue;
+      }
+      Record* r = find(t.get());
+      if (!r) {
+        // A touch that began before recognisers were in play: straight to its view.
+        auto view = t->view;
+        switch (t->phase) {
+          case TouchPhase::Moved:
+          case TouchPhase::Stationary: view->touchesMoved(one, &event); break;
+          case TouchPhase::Ended: view->touchesEnded(one, &event); break;
+          case TouchPhase::Cancelled: view->touchesCancelled(one, &event); break;
+          default: break;
+        }
+        continue;
+      }
+      auto recognizers = r->recognizers;
+      for (auto& g : recognizers) {
+        if (!(g->state_ == GestureRecognizerState::Possible || isActive(g->state_))) continue;
+        switch (t->phase) {
+          case TouchPhase::Moved:
+          case TouchPhase::Stationary: g->touchesMoved(one, event); break;
+          case TouchPhase::Ended: g->touchesEnded(one, event); break;
+          case TouchPhase::Cancelled: g->touchesCancelled(one, event); break;
+          default: break;
+        }
+      }
+      r = find(t.get());
+      if (r && r->viewBegan && !r->viewCancelled) {
+        auto view = t->view;
+        switch (t->phase) {
+          case TouchPhase::Moved:
+          case TouchPhase::Stationary: view->touchesMoved(one, &event); break;
+          case TouchPhase::Ended: view->touchesEnded(one, &event); break;
+          case TouchPhase::Cancelled: view->touchesCancelled(one, &event); break;
+          default: break;
+        }
+      }
+      if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Cancelled) {
+        for (auto& g : recognizers) {
+          auto& ts = g->touches_;
+          ts.erase(std::remove(ts.begin(), ts.end(), t), ts.end());
+        }
+        records.erase(std::remove_if(records.begin(), records.end(), [&](auto& x) { return x.touch == t; }),
+                      records.end());
+      }
+    }
+    resolve();
+    --depth;
+    finishIfIdle();
+  }
+};
+
+void detail::dispatchTouchEvent(const Event& event) { GestureDispatch::shared().dispatch(event); }
+
+// GestureRecognizer --------------------------------------------------------------------------
+
+GestureRecognizer::GestureRecognizer(Action action) { addTarget(std::move(action)); }
+GestureRecognizer::~GestureRecognizer() = default;
+
+void GestureRecognizer::addTarget(Action action) {
+  if (action) actions_.push_back(std::move(action));
+}
+
+void GestureRecognizer::attachToView(View* v) { view_ = v; }
+
+void GestureRecognizer::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (!e) {
+    if (isActive(state_)) setState(GestureRecognizerState::Cancelled);
+    else if (state_ == GestureRecognizerState::Possible && !touches_.empty()) setState(GestureRecognizerState::Failed);
+  }
+}
+
+void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
+  if (other && other.get() != this) requiredToFail_.push_back(other);
+}
+
+core::Point GestureRecognizer::locationInView(const View* v) const {
+  core::Point c = centroidOf(touches_);
+  if (touches_.empty()) c = lastLocation_;
+  return v ? v->convertPointFromView(c, nullptr) : c;
+}
+
+core::Point GestureRecognizer::locationOfTouch(size_t index, const View* v) const {
+  if (index >= touches_.size()) return {};
+  return touches_[index]->locationInView(v);
+}
+
+void GestureRecognizer::touchesBegan(const TouchSet&, const Event&) {}
+void GestureRecognizer::touchesMoved(const TouchSet&, const Event&) {}
+void GestureRecognizer::touchesEnded(const TouchSet&, const Event&) {}
+void GestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {}
+
+void GestureRecognizer::setState(GestureRecognizerState s) {
+  if (!touches_.empty()) lastLocation_ = centroidOf(touches_);
+  GestureDispatch::shared().transition(*this, s);
+}
+
+void GestureRecognizer::fireActions() {
+  auto keep = shared_from_this();
+  auto actions = actions_;
+  for (auto& a : actions) a(*this);
+}
+
+// View hooks -------------------------------------------------------------------------------
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) {
+  if (!g) return;
+  if (View* old = g->view(); old && old != this) old->removeGestureRecognizer(g.get());
+  if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), g) != gestureRecognizers_.end()) return;
+  g->attachToView(this);
+  gestureRecognizers_.push_back(std::move(g));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* g) {
+  auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
+                         [&](auto& x) { return x.get() == g; });
+  if (it == gestureRecognizers_.end()) return;
+  auto keep = *it;
+  gestureRecognizers_.erase(it);
+  keep->attachToView(nullptr);
+}
+
+// Tap ----------------------------------------------------------------------------------------
+
+void TapGestureRecognizer::touchesBegan(const TouchSet& touches, const Event&) {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  for (const auto& t : touches) starts_.push_back(t->locationInWindow);
+  maxTouches_ = std::max(maxTouches_, int(numberOfTouches()));
+  if (int(numberOfTouches()) > numberOfTouchesRequired) setState(GestureRecognizerState::Failed);
+}
+
+void TapGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
+  const auto& ts = trackedTouches();
+  for (size_t i = 0; i < ts.size(); ++i) {
+    size_t si = starts_.size() - ts.size() + i;
+    if (si < starts_.size() && distance(ts[i]->locationInWindow, starts_[si]) > allowableMovement) {
+      setState(GestureRecognizerState::Failed);
+      return;
+    }
+  }
+}
+
+void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+  touchesMoved(touches, event);
+  if (state() != GestureRecognizerState::Possible) return;
+  if (numberOfTouches() > touches.size()) return;  // other fingers still down
+  ++taps_;
+  if (maxTouches_ != numberOfTouchesRequired) {
+    setState(GestureRecognizerState::Failed);
+    return;
+  }
+  maxTouches_ = 0;
+  if (taps_ >= numberOfTapsRequired) {
+    setState(GestureRecognizerState::Ended);
+    return;
+  }
+  std::weak_ptr<GestureRecognizer> weak = shared_from_this();
+  timer_ = core::Timer::scheduled(maximumTapInterval, false, [weak](core::Timer&) {
+    if (auto g = std::static_pointer_cast<TapGestureRecognizer>(weak.lock());
+        g && g->state() == GestureRecognizerState::Possible)
+      g->setState(GestureRecognizerState::Failed);
+  });
+}
+
+void TapGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) { setState(GestureRecognizerState::Failed); }
+
+void TapGestureRecognizer::reset() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  starts_.clear();
+  taps_ = 0;
+  maxTouches_ = 0;
+}
+
+// Pan ----------------------------------------------------------------------------------------
+
+core::Point PanGestureRecognizer::centroid() const {
+  if (numberOfTouches() == 0) return samples_.empty() ? core::Point{} : samples_.back().point;
+  return centroidOf(trackedTouches());
+}
+
+void PanGestureRecognizer::sample(double time) {
+  samples_.push_back({time, centroid()});
+  // Keep only what the velocity window needs.
+  while (samples_.size() > 2 && samples_.back().time - samples_[1].time > 0.1) samples_.erase(samples_.begin());
+}
+
+void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+  if (numberOfTouches() > maximumNumberOfTouches) {
+    if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+    return;
+  }
+  double time = touches.empty() ? event.timestamp : touches.front()->timestamp;
+  samples_.clear();
+  downPoint_ = centroid();
+  sample(time);
+}
+
+void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+  double time = touches.empty() ? event.timestamp : touches.front()->timestamp;
+  sample(time);
+  if (state() == GestureRecognizerState::Possible) {
+    if (isWaitingToRecognize()) return;
+    if (numberOfTouches() >= minimumNumberOfTouches && distance(centroid(), downPoint_) >= hysteresis) {
+      origin_ = centroid();
+      setState(GestureRecognizerState::Began);
+    }
+  } else {
+    setState(GestureRecognizerState::Changed);
+  }
+}
+
+void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+  double time = touches.empty() ? event.timestamp : touches.front()->timestamp;
+  sample(time);
+  size_t remaining = numberOfTouches() - std::min(numberOfTouches(), touches.size());
+  if (remaining >= minimumNumberOfTouches && remaining > 0) return;
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+  else setState(GestureRecognizerState::Ended);
+}
+
+void PanGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+  else setState(GestureRecognizerState::Cancelled);
+}
+
+void PanGestureRecognizer::reset() {
+  samples_.clear();
+  origin_ = downPoint_ = {};
+}
+
+core::Point PanGestureRecognizer::translationInView(const View* v) const {
+  if (state() == GestureRecognizerState::Possible && !isWaitingToRecognize()) return {};
+  core::Point c = centroid();
+  return windowVectorToView({c.x - origin_.x, c.y - origin_.y}, v);
+}
+
+void PanGestureRecognizer::setTranslation(core::Point translation, const View* v) {
+  core::Point w = viewVectorToWindow(translation, v);
+  core::Point c = centroid();
+  origin_ = {c.x - w.x, c.y - w.y};
+}
+
+core::Point PanGestureRecognizer::velocityInView(const View* v) const {
+  if (samples_.size() < 2) return {};
+  const Sample& last = samples_.back();
+  const Sample* first = &samples_.front();
+  for (const auto& s : samples_) {
+    if (last.time - s.time <= 0.1) {
+      first = &s;
+      break;
+    }
+  }
+  if (first == &last && samples_.size() >= 2) first = &samples_[samples_.size() - 2];
+  double dt = last.time - first->time;
+  if (dt <= 0) return {};
+  return windowVectorToView({(last.point.x - first->point.x) / dt, (last.point.y - first->point.y) / dt}, v);
+}
+
+// Long press ---------------------------------------------------------------------------------
+
+void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+  if (state() != GestureRecognizerState::Possible) return;
+  if (int(numberOfTouches()) > numberOfTouchesRequired) {
+    setState(GestureRecognizerState::Failed);
+    return;
+  }
+  if (int(numberOfTouches()) < numberOfTouchesRequired) return;
+  start_ = locationInView(nullptr);
+  if (timer_) timer_->invalidate();
+  std::weak_ptr<GestureRecognizer> weak = shared_from_this();
+  timer_ = core::Timer::scheduled(minimumPressDuration, false, [weak](core::Timer&) {
+    auto g = weak.lock();
+    if (g && g->state() == GestureRecognizerState::Possible && g->numberOfTouches() > 0)
+      static_cast<LongPressGestureRecognizer&>(*g).setState(GestureRecognizerState::Began);
+  });
+}
+
+void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
+  if (state() == GestureRecognizerState::Possible) {
+    if (distance(locationInView(nullptr), start_) > allowableMovement) {
+      if (timer_) timer_->invalidate();
+      setState(GestureRecognizerState::Failed);
+    }
+  } else {
+    setState(GestureRecognizerState::Changed);
+  }
+}
+
+void LongPressGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+  if (timer_) timer_->invalidate();
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+  else setState(GestureRecognizerState::Ended);
+}
+
+void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+  if (timer_) timer_->invalidate();
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+  else setState(GestureRecognizerState::Cancelled);
+}
+
+void LongPressGestureRecognizer::reset() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+}
+
+// Swipe --------------------------------------------------------------------------------------
+
+void SwipeGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+  if (int(numberOfTouches()) > numberOfTouchesRequired) {
+    setState(GestureRecognizerState::Failed);
+    return;
+  }
+  start_ = locationInView(nullptr);
+  startTime_ = touches.empty() ? event.timestamp : touches.front()->timestamp;
+}
+
+void SwipeGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+  if (state() != GestureRecognizerState::Possible || int(numberOfTouches()) != numberOfTouchesRequired) return;
+  double time = touches.empty() ? event.timestamp : touches.front()->timestamp;
+  if (time - startTime_ > maximumDuration) {
+    setState(GestureRecognizerState::Failed);
+    return;
+  }
+  core::Point p = locationInView(nullptr);
+  double dx = p.x - start_.x, dy = p.y - start_.y;
+  auto hit = [&](uint32_t dir, double along, double across) {
+    return (direction & dir) && along >= minimumDistance && std::abs(across) <= along;
+  };
+  if (hit(SwipeDirectionRight, dx, dy) || hit(SwipeDirectionLeft, -dx, dy) || hit(SwipeDirectionDown, dy, dx) ||
+      hit(SwipeDirectionUp, -dy, dx))
+    setState(GestureRecognizerState::Ended);
+}
+
+void SwipeGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+  touchesMoved(touches, event);
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+}
+
+void SwipeGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+  setState(GestureRecognizerState::Failed);
+}
+
+void SwipeGestureRecognizer::reset() { startTime_ = 0; }
+
+// Pinch --------------------------------------------------------------------------------------
+
+double PinchGestureRecognizer::distance() const {
+  const auto& ts = trackedTouches();
+  if (ts.size() < 2) return 0;
+  return ui::distance(ts[0]->locationInWindow, ts[1]->locationInWindow);
+}
+
+void PinchGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+  if (numberOfTouches() > 2) {
+    if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+    return;
+  }
+  if (numberOfTouches() == 2) {
+    startDistance_ = lastDistance_ = distance();
+    lastTime_ = touches.empty() ? event.timestamp : touches.front()->timestamp;
+  }
+}
+
+void PinchGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+  if (numberOfTouches() != 2 || startDistance_ <= 0) return;
+  double d = distance();
+  double time = touches.empty() ? event.timestamp : touches.front()->timestamp;
+  if (state() == GestureRecognizerState::Possible) {
+    if (isWaitingToRecognize() || std::abs(d - startDistance_) < 8) return;
+    scale = d / startDistance_;
+    lastDistance_ = d;
+    lastTime_ = time;
+    setState(GestureRecognizerState::Began);
+    return;
+  }
+  if (lastDistance_ <= 0) return;
+  double before = scale;
+  scale *= d / lastDistance_;
+  if (time > lastTime_) velocity_ = (scale - before) / (time - lastTime_);
+  lastDistance_ = d;
+  lastTime_ = time;
+  setState(GestureRecognizerState::Changed);
+}
+
+void PinchGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+  else setState(GestureRecognizerState::Ended);
+}
+
+void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
+  else setState(GestureRecognizerState::Cancelled);
+}
+
+void PinchGestureRecognizer::reset() {
+  scale = 1;
+  startDistance_ = lastDistance_ = 0;
+  velocity_ = 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "font.h"
+#include "image.h"
+#include "view.h"
+
+namespace ui {
+
+// One or more lines of text in one font and colour, vertically centred in its bounds.
+class Label : public View {
+public:
+  Label();
+  explicit Label(const core::Rect& frame);
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  Font font() const { return style_.font; }
+  void setFont(Font f);
+  Color textColor() const { return style_.color; }
+  void setTextColor(Color c);
+  TextAlignment textAlignment() const { return style_.alignment; }
+  void setTextAlignment(TextAlignment a);
+  int numberOfLines() const { return style_.numberOfLines; }
+  void setNumberOfLines(int n);
+  LineBreakMode lineBreakMode() const { return style_.lineBreakMode; }
+  void setLineBreakMode(LineBreakMode m);
+  bool isEnabled = true;
+
+  // Drawing hook: draws the text in rect (subclasses move or shrink the rectangle).
+  virtual void drawTextInRect(const core::Rect& rect);
+  virtual core::Rect textRectForBounds(const core::Rect& bounds, int numberOfLines) const;
+  void draw(const core::Rect& rect) override;
+  core::Size sizeThatFits(core::Size size) const override;
+  core::Size intrinsicContentSize() const override;
+  const TextStyle& textStyle() const { return style_; }
+
+private:
+  std::string text_;
+  TextStyle style_;
+};
+
+// Shows an image fitted by the view's content mode; template images take the tint colour.
+class ImageView : public View {
+public:
+  ImageView();
+  explicit ImageView(const core::Rect& frame);
+  explicit ImageView(std::shared_ptr<Image> image);
+
+  std::shared_ptr<Image> image() const { return image_; }
+  void setImage(std::shared_ptr<Image> image);
+  std::shared_ptr<Image> highlightedImage() const { return highlightedImage_; }
+  void setHighlightedImage(std::shared_ptr<Image> image);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool h);
+
+  void draw(const core::Rect& rect) override;
+  core::Size sizeThatFits(core::Size size) const override;
+  core::Size intrinsicContentSize() const override;
+
+private:
+  std::shared_ptr<Image> image_;
+  std::shared_ptr<Image> highlightedImage_;
+  bool highlighted_ = false;
+};
+
+enum class ActivityIndicatorStyle { Medium = 100, Large = 101, WhiteLarge = 0, White = 1, Gray = 2 };
+
+// A ring of spokes that turns while animating.
+class ActivityIndicatorView : public View {
+public:
+  explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::Medium);
+  void startAnimating();
+  void stopAnimating();
+  bool isAnimating() const { return animating_; }
+  bool hidesWhenStopped = true;
+  ActivityIndicatorStyle style() const { return style_; }
+  void setStyle(ActivityIndicatorStyle s);
+  std::optional<Color> color;
+
+  void draw(const core::Rect& rect) override;
+  core::Size sizeThatFits(core::Size size) const override;
+
+private:
+  ActivityIndicatorStyle style_;
+  bool animating_ = false;
+};
+
+enum class ProgressViewStyle { Default = 0, Bar = 1 };
+
+class ProgressView : public View {
+public:
+  explicit ProgressView(ProgressViewStyle style = ProgressViewStyle::Default);
+  double progress() const { return progress_; }
+  void setProgress(double p, bool animated = false);  // clamped to 0..1
+  std::optional<Color> progressTintColor;
+  std::optional<Color> trackTintColor;
+
+  void draw(const core::Rect& rect) override;
+  core::Size sizeThatFits(core::Size size) const override;
+  // The filled part, animated with the progress (a plain subview).
+  const std::shared_ptr<View>& fillView() const { return fill_; }
+  void layoutSubviews() override;
+
+private:
+  ProgressViewStyle style_;
+  double progress_ = 0;
+  std::shared_ptr<View> fill_;
+};
+
+}  // namespace ui

@@ -1,0 +1,719 @@
+#include "view_controller.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "label.h"
+#include "storyboard.h"
+#include "window.h"
+
+namespace ui {
+
+namespace {
+
+void awakeRecursively(View& v) {
+  auto subs = v.subviews();
+  for (auto& s : subs) awakeRecursively(*s);
+  v.awakeFromNib();
+}
+
+class TransitionContext : public ViewControllerContextTransitioning {
+public:
+  std::shared_ptr<View> container;
+  std::shared_ptr<ViewController> from, to;
+  std::shared_ptr<View> fromV, toV;
+  core::Rect finalTo, finalFrom, initialFrom;
+  bool animated = false;
+  bool cancelled = false;
+  bool done = false;
+  std::function<void(bool)> onComplete;
+
+  std::shared_ptr<View> containerView() const override { return container; }
+  std::shared_ptr<ViewController> fromViewController() const override { return from; }
+  std::shared_ptr<ViewController> toViewController() const override { return to; }
+  std::shared_ptr<View> fromView() const override { return fromV; }
+  std::shared_ptr<View> toView() const override { return toV; }
+  core::Rect finalFrameForViewController(const ViewController* vc) const override {
+    if (vc == to.get()) return finalTo;
+    if (vc == from.get()) return finalFrom;
+    return {};
+  }
+  core::Rect initialFrameForViewController(const ViewController* vc) const override {
+    if (vc == from.get()) return initialFrom;
+    return {};
+  }
+  bool isAnimated() const override { return animated; }
+  bool transitionWasCancelled() const override { return cancelled; }
+  void completeTransition(bool didComplete) override {
+    if (done) return;
+    done = true;
+    cancelled = !didComplete;
+    auto f = std::move(onComplete);
+    if (f) f(didComplete);
+  }
+};
+
+// The default push and pop: the new screen slides in from the right, the old one moves a
+// third of the way left (and the reverse on pop).
+class SlideAnimator : public ViewControllerAnimatedTransitioning {
+public:
+  explicit SlideAnimator(NavigationOperation op) : op_(op) {}
+  double transitionDuration(const ViewControllerContextTransitioning*) const override { return 0.35; }
+  void animateTransition(std::shared_ptr<ViewControllerContextTransitioning> ctx) override {
+    auto c = ctx->containerView();
+    auto toV = ctx->toView();
+    auto fromV = ctx->fromView();
+    core::Rect final = ctx->finalFrameForViewController(ctx->toViewController().get());
+    double w = final.size.width;
+    if (op_ == NavigationOperation::Push) {
+      c->addSubview(toV);
+      toV->setFrame(final.offsetBy(w, 0));
+    } else {
+      if (fromV) c->insertSubviewBelow(toV, fromV.get());
+      else c->addSubview(toV);
+      toV->setFrame(final.offsetBy(-w * 0.3, 0));
+    }
+    bool push = op_ == NavigationOperation::Push;
+    View::animate(
+        transitionDuration(ctx.get()), 0, AnimationOptionCurveEaseInOut,
+        [&] {
+          toV->setFrame(final);
+          if (fromV) fromV->setFrame(final.offsetBy(push ? -w * 0.3 : w, 0));
+        },
+        [ctx, fromV, final](bool) {
+          if (fromV) View::performWithoutAnimation([&] { fromV->setFrame(final); });
+          ctx->completeTransition(true);
+        });
+  }
+
+private:
+  NavigationOperation op_;
+};
+
+// The default modal transition: cover from the bottom, or a cross-fade.
+class ModalAnimator : public ViewControllerAnimatedTransitioning {
+public:
+  ModalAnimator(bool presenting, ModalTransitionStyle style) : presenting_(presenting), style_(style) {}
+  double transitionDuration(const ViewControllerContextTransitioning*) const override {
+    return style_ == ModalTransitionStyle::CrossDissolve ? 0.2 : 0.3;
+  }
+  void animateTransition(std::shared_ptr<ViewControllerContextTransitioning> ctx) override {
+    auto c = ctx->containerView();
+    double d = transitionDuration(ctx.get());
+    bool fade = style_ == ModalTransitionStyle::CrossDissolve;
+    if (presenting_) {
+      auto toV = ctx->toView();
+      core::Rect final = ctx->finalFrameForViewController(ctx->toViewController().get());
+      c->addSubview(toV);
+      View::performWithoutAnimation([&] {
+        toV->setFrame(fade ? final : final.offsetBy(0, final.size.height));
+        if (fade) toV->setAlpha(0);
+      });
+      View::animate(
+          d, 0, AnimationOptionCurveEaseOut,
+          [&] {
+            if (fade) toV->setAlpha(1);
+            else toV->setFrame(final);
+          },
+          [ctx](bool) { ctx->completeTransition(true); });
+    } else {
+      auto fromV = ctx->fromView();
+      core::Rect start = fromV->frame();
+      View::animate(
+          d, 0, AnimationOptionCurveEaseIn,
+          [&] {
+            if (fade) fromV->setAlpha(0);
+            else fromV->setFrame(start.offsetBy(0, start.size.height));
+          },
+          [ctx, fromV, start, fade](bool) {
+            View::performWithoutAnimation([&] {
+              if (fade) fromV->setAlpha(1);
+              else fromV->setFrame(start);
+            });
+            ctx->completeTransition(true);
+          });
+    }
+  }
+
+private:
+  bool presenting_;
+  ModalTransitionStyle style_;
+};
+
+bool hidesHost(ModalPresentationStyle s) {
+  return s == ModalPresentationStyle::FullScreen || s == ModalPresentationStyle::CurrentContext;
+}
+
+std::string describe(const ViewController* vc) {
+  if (!vc) return "(null)";
+  return vc->title().empty() ? std::string("<view controller>") : vc->title();
+}
+
+}  // namespace
+
+// ViewController ---------------------------------------------------------------------------
+
+ViewController::ViewController() = default;
+ViewController::ViewController(std::string nibName) : nibName_(std::move(nibName)) {}
+
+ViewController::~ViewController() {
+  if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
+  for (auto& c : children_) c->parent_ = nullptr;
+}
+
+std::shared_ptr<View> ViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_) setView(std::make_shared<View>(Screen::main().bounds()));
+    if (loadedFromInterface_) awakeRecursively(*view_);
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> v) {
+  if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
+  view_ = std::move(v);
+  if (view_) view_->setViewController(this);
+}
+
+void ViewController::loadView() {
+  if (loader_) {
+    setView(loader_(*this));
+    loadedFromInterface_ = view_ != nullptr;
+    return;
+  }
+  if (!nibName_.empty()) {
+    auto objects = Nib::instantiate(nibName_, this);
+    if (!view_ && !objects.empty()) setView(objects.front());
+    if (view_) return;
+    core::log("Could not load the nib \"{}\"", nibName_);
+  }
+  auto v = std::make_shared<View>(Screen::main().bounds());
+  v->setBackgroundColor(Color::whiteColor());
+  setView(v);
+}
+
+void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+  if (!child || child.get() == this || child->parent_ == this) return;
+  if (child->parent_) {
+    child->willMoveToParentViewController(nullptr);
+    child->removeFromParentViewController();
+  }
+  child->willMoveToParentViewController(this);
+  children_.push_back(child);
+  child->parent_ = this;
+}
+
+void ViewController::removeFromParentViewController() {
+  ViewController* p = parent_;
+  if (!p) return;
+  auto keep = shared_from_this();
+  auto& kids = p->children_;
+  kids.erase(std::remove(kids.begin(), kids.end(), keep), kids.end());
+  parent_ = nullptr;
+  didMoveToParentViewController(nullptr);
+}
+
+NavigationController* ViewController::navigationController() const {
+  for (ViewController* c = parent_; c; c = c->parent_)
+    if (auto* nav = dynamic_cast<NavigationController*>(c)) return nav;
+  return nullptr;
+}
+
+ViewController* ViewController::presentingViewController() const {
+  for (const ViewController* c = this; c; c = c->parent_)
+    if (auto p = c->presenting_.lock()) return p.get();
+  return nullptr;
+}
+
+std::vector<ViewController*> ViewController::appearanceChildren() const {
+  std::vector<ViewController*> out;
+  if (!view_) return out;
+  for (auto& c : children_)
+    if (c->view_ && c->view_->isDescendantOfView(view_.get()) && c->view_.get() != view_.get()) out.push_back(c.get());
+  return out;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  auto keep = shared_from_this();
+  if (appearing) {
+    if (appearance_ == AppearanceState::Appearing || appearance_ == AppearanceState::Appeared) return;
+    view();
+    appearance_ = AppearanceState::Appearing;
+    appearanceAnimated_ = animated;
+    viewWillAppear(animated);
+  } else {
+    if (appearance_ == AppearanceState::Disappearing || appearance_ == AppearanceState::Disappeared) return;
+    appearance_ = AppearanceState::Disappearing;
+    appearanceAnimated_ = animated;
+    viewWillDisappear(animated);
+  }
+  forwarded_.clear();
+  if (!shouldAutomaticallyForwardAppearanceMethods()) return;
+  for (ViewController* c : appearanceChildren()) {
+    forwarded_.push_back(c->weak_from_this());
+    c->beginAppearanceTransition(appearing, animated);
+  }
+}
+
+void ViewController::endAppearanceTransition() {
+  auto keep = shared_from_this();
+  if (appearance_ == AppearanceState::Appearing) {
+    appearance_ = AppearanceState::Appeared;
+    viewDidAppear(appearanceAnimated_);
+  } else if (appearance_ == AppearanceState::Disappearing) {
+    appearance_ = AppearanceState::Disappeared;
+    viewDidDisappear(appearanceAnimated_);
+  } else {
+    return;
+  }
+  movingToParent_ = movingFromParent_ = false;
+  auto fw = std::move(forwarded_);
+  forwarded_.clear();
+  for (auto& w : fw)
+    if (auto c = w.lock()) c->endAppearanceTransition();
+}
+
+void ViewController::viewMovedToWindow(Window* oldWindow, Window* newWindow) {
+  // A plain child's view entering or leaving a shown parent's window gets the callbacks
+  // (containers drive their own children).
+  if (!parent_ || parent_->managesChildAppearance() || !parent_->shouldAutomaticallyForwardAppearanceMethods()) return;
+  if (parent_->appearance_ != AppearanceState::Appeared) return;
+  if (newWindow && !oldWindow && appearance_ == AppearanceState::Disappeared) {
+    beginAppearanceTransition(true, false);
+    endAppearanceTransition();
+  } else if (!newWindow && oldWindow && appearance_ == AppearanceState::Appeared) {
+    beginAppearanceTransition(false, false);
+    endAppearanceTransition();
+  }
+}
+
+Responder* ViewController::nextResponder() const {
+  if (view_ && view_->superview()) return view_->superview();
+  if (parent_) return parent_;
+  if (auto p = presenting_.lock()) return p.get();
+  return nullptr;
+}
+
+ViewController* ViewController::topMost(ViewController* root) {
+  ViewController* c = root;
+  for (int guard = 0; c && guard < 1000; ++guard) {
+    if (c->presented_ && !c->presented_->beingDismissed_) {
+      c = c->presented_.get();
+      continue;
+    }
+    if (ViewController* shown = c->shownChildForTopMost()) {
+      c = shown;
+      continue;
+    }
+    break;
+  }
+  return c;
+}
+
+void ViewController::setNeedsStatusBarAppearanceUpdate() { Application::shared().updateStatusBarFromControllers(); }
+
+TraitCollection ViewController::traitCollection() const {
+  return {currentUserInterfaceStyle(), Device::current().userInterfaceIdiom()};
+}
+
+// Presentation -------------------------------------------------------------------------------
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                           std::function<void()> completion) {
+  if (!vc) return;
+  bool context = vc->modalPresentationStyle == ModalPresentationStyle::CurrentContext ||
+                 vc->modalPresentationStyle == ModalPresentationStyle::OverCurrentContext;
+  ViewController* h = this;
+  if (context)
+    while (h->parent_ && !h->definesPresentationContext) h = h->parent_;
+  else
+    while (h->parent_) h = h->parent_;
+  if (h->presented_) {
+    core::log("Attempt to present {} on {} which is already presenting {}", describe(vc.get()), describe(h),
+              describe(h->presented_.get()));
+    return;
+  }
+  if (vc->parent_ || vc->presenting_.lock() || vc == h->shared_from_this()) {
+    core::log("Attempt to present {} which is already shown", describe(vc.get()));
+    return;
+  }
+  if (!h->view_ || !h->view_->window()) {
+    core::log("Attempt to present {} on {} whose view is not in the window hierarchy", describe(vc.get()), describe(h));
+    return;
+  }
+  runPresentation(h->shared_from_this(), std::move(vc), animated, std::move(completion));
+}
+
+void ViewController::runPresentation(std::shared_ptr<ViewController> host, std::shared_ptr<ViewController> vc,
+                                     bool animated, std::function<void()> completion) {
+  Window* w = host->view_->window();
+  bool hides = hidesHost(vc->modalPresentationStyle);
+  bool context = vc->modalPresentationStyle == ModalPresentationStyle::CurrentContext ||
+                 vc->modalPresentationStyle == ModalPresentationStyle::OverCurrentContext;
+  host->presented_ = vc;
+  vc->presenting_ = host;
+  vc->presentedHidesHost_ = hides;
+  vc->beingPresented_ = true;
+  auto toView = vc->view();
+  core::Rect final =
+      vc->frameForPresentation(context ? host->view_->convertRectToView(host->view_->bounds(), nullptr) : w->bounds());
+
+  auto ctx = std::make_shared<TransitionContext>();
+  ctx->container = w->shared_from_this();
+  ctx->from = host;
+  ctx->to = vc;
+  ctx->fromV = hides ? host->view_ : nullptr;
+  ctx->toV = toView;
+  ctx->finalTo = final;
+  ctx->finalFrom = host->view_->frame();
+  ctx->initialFrom = host->view_->frame();
+  ctx->animated = animated;
+  std::weak_ptr<View> container = ctx->container;
+  ctx->onComplete = [host, vc, hides, final, container, completion](bool) {
+    auto c = container.lock();
+    if (c && !vc->view_->superview()) c->addSubview(vc->view_);
+    View::performWithoutAnimation([&] { vc->view_->setFrame(final); });
+    if (hides && host->view_) host->view_->removeFromSuperview();
+    vc->beingPresented_ = false;
+    if (hides) host->endAppearanceTransition();
+    vc->endAppearanceTransition();
+    Application::shared().updateStatusBarFromControllers();
+    if (completion) completion();
+  };
+
+  if (hides) host->beginAppearanceTransition(false, animated);
+  vc->beginAppearanceTransition(true, animated);
+
+  std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
+  if (auto td = vc->transitioningDelegate.lock(); td && animated) animator = td->animationControllerForPresented(vc.get(), host.get(), this);
+  if (!animator && animated) animator = std::make_shared<ModalAnimator>(true, vc->modalTransitionStyle);
+  if (animator) {
+    animator->animateTransition(ctx);
+  } else {
+    w->addSubview(toView);
+    toView->setFrame(final);
+    ctx->completeTransition(true);
+  }
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+  std::shared_ptr<ViewController> host;
+  if (presented_) host = shared_from_this();
+  else if (ViewController* p = presentingViewController()) host = p->shared_from_this();
+  if (!host || !host->presented_) {
+    if (completion) completion();
+    return;
+  }
+  host->runDismissal(animated, std::move(completion));
+}
+
+void ViewController::runDismissal(bool animated, std::function<void()> completion) {
+  auto host = shared_from_this();
+  std::vector<std::shared_ptr<ViewController>> chain;
+  for (auto c = presented_; c; c = c->presented_) chain.push_back(c);
+  if (chain.empty() || chain.front()->beingDismissed_) return;
+  auto top = chain.back();
+  for (auto& c : chain) c->beingDismissed_ = true;
+  Window* w = top->view_ ? top->view_->window() : nullptr;
+  if (!w && host->view_) w = host->view_->window();
+
+  // Everything under the top one leaves without animation; it shows only if it was visible.
+  std::vector<std::shared_ptr<ViewController>> begun;
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+    if ((*it)->appearance_ == AppearanceState::Appeared) {
+      (*it)->beginAppearanceTransition(false, false);
+      begun.push_back(*it);
+    }
+  }
+  bool hostReappears = host->appearance_ != AppearanceState::Appeared;
+  top->beginAppearanceTransition(false, animated);
+  if (hostReappears && w && host->view_) {
+    View* lowest = chain.front()->view_.get();
+    if (!host->view_->superview()) {
+      if (lowest && lowest->superview() == w) w->insertSubviewBelow(host->view_, lowest);
+      else w->insertSubview(host->view_, 0);
+    }
+    if (!host->parent_ && !host->presenting_.lock() && w->rootViewController() == host)
+      View::performWithoutAnimation([&] { host->view_->setFrame(w->bounds()); });
+    host->beginAppearanceTransition(true, animated);
+  }
+
+  auto ctx = std::make_shared<TransitionContext>();
+  ctx->container = w ? w->shared_from_this() : host->view_;
+  ctx->from = top;
+  ctx->to = host;
+  ctx->fromV = top->view_;
+  ctx->toV = hostReappears ? host->view_ : nullptr;
+  ctx->finalTo = host->view_ ? host->view_->frame() : core::Rect{};
+  ctx->initialFrom = top->view_ ? top->view_->frame() : core::Rect{};
+  ctx->finalFrom = ctx->initialFrom;
+  ctx->animated = animated;
+  ctx->onComplete = [host, chain, top, begun, hostReappears, completion](bool) {
+    for (auto& c : chain)
+      if (c->view_) c->view_->removeFromSuperview();
+    for (auto& c : begun) c->endAppearanceTransition();
+    top->endAppearanceTransition();
+    if (hostReappears) host->endAppearanceTransition();
+    host->presented_.reset();
+    for (auto& c : chain) {
+      c->presenting_.reset();
+      c->presented_.reset();
+      c->beingDismissed_ = false;
+    }
+    Application::shared().updateStatusBarFromControllers();
+    if (completion) completion();
+  };
+
+  std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
+  if (auto td = top->transitioningDelegate.lock(); td && animated) animator = td->animationControllerForDismissed(top.get());
+  if (!animator && animated && top->view_) animator = std::make_shared<ModalAnimator>(false, top->modalTransitionStyle);
+  if (animator) animator->animateTransition(ctx);
+  else ctx->completeTransition(true);
+}
+
+// NavigationController -----------------------------------------------------------------------
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+  if (root) {
+    addChildViewController(root);
+    root->didMoveToParentViewController(this);
+  }
+}
+
+ViewController* NavigationController::topViewController() const {
+  return children_.empty() ? nullptr : children_.back().get();
+}
+
+ViewController* NavigationController::visibleViewController() const {
+  if (presented_ && !presented_->beingDismissed_) return presented_.get();
+  return topViewController();
+}
+
+std::vector<ViewController*> NavigationController::appearanceChildren() const {
+  if (auto* top = topViewController()) return {top};
+  return {};
+}
+
+core::Rect NavigationController::contentFrame() const { return container_ ? container_->bounds() : core::Rect{}; }
+
+void NavigationController::loadView() {
+  auto v = std::make_shared<View>(Screen::main().bounds());
+  v->setBackgroundColor(Color::whiteColor());
+  container_ = std::make_shared<View>(v->bounds());
+  container_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  v->addSubview(container_);
+  bar_ = std::make_shared<View>();
+  bar_->setBackgroundColor(Color(0.97, 0.97, 0.97, 1));
+  auto title = std::make_shared<Label>();
+  title->setFont(Font::boldSystemFont(17));
+  title->setTextAlignment(TextAlignment::Center);
+  title->setTag(1);
+  bar_->addSubview(title);
+  v->addSubview(bar_);
+  setView(v);
+  if (auto* top = topViewController()) {
+    auto tv = top->view();
+    tv->setFrame(container_->bounds());
+    tv->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    container_->addSubview(tv);
+  }
+  updateBar();
+}
+
+void NavigationController::updateBar() {
+  if (!bar_ || !view_) return;
+  double top = view_->safeAreaInsets().top;
+  if (view_->window() == nullptr) top = Device::current().profile().safeAreaInsets.top;
+  bar_->setFrame(core::Rect::make(0, 0, view_->bounds().size.width, top + 44));
+  bar_->setHidden(barHidden_);
+  if (auto title = std::dynamic_pointer_cast<Label>(bar_->subviewWithTag(1))) {
+    title->setFrame(core::Rect::make(60, top, std::max(0.0, view_->bounds().size.width - 120), 44));
+    title->setText(topViewController() ? topViewController()->title() : "");
+  }
+}
+
+void NavigationController::viewDidLayoutSubviews() {
+  updateBar();
+  if (!transitioning_)
+    if (auto* top = topViewController())
+      if (top->view_ && top->view_->superview() == container_.get()) top->view_->setFrame(container_->bounds());
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+  barHidden_ = hidden;
+  if (!bar_) return;
+  if (animated && !hidden) bar_->setAlpha(0);
+  updateBar();
+  if (animated && !hidden) View::animate(0.2, [&] { bar_->setAlpha(1); });
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated,
+                                              std::function<void()> completion) {
+  if (!vc) return;
+  if (vc->parent_ == this) {
+    core::log("Pushing the same view controller instance more than once is not supported");
+    return;
+  }
+  auto from = children_.empty() ? nullptr : children_.back();
+  vc->movingToParent_ = true;
+  addChildViewController(vc);
+  if (transitioning_) animated = false;
+  transition(from, vc, NavigationOperation::Push, animated, {}, std::move(completion));
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+  if (children_.size() < 2) return nullptr;
+  auto from = children_.back();
+  auto to = children_[children_.size() - 2];
+  from->willMoveToParentViewController(nullptr);
+  from->movingFromParent_ = true;
+  children_.pop_back();
+  if (transitioning_) animated = false;
+  transition(from, to, NavigationOperation::Pop, animated, {from}, nullptr);
+  return from;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(bool animated) {
+  if (children_.empty()) return {};
+  return popToViewController(children_.front().get(), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* target,
+                                                                                     bool animated) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == target; });
+  if (it == children_.end() || it + 1 == children_.end()) return {};
+  std::vector<std::shared_ptr<ViewController>> leaving(it + 1, children_.end());
+  auto to = *it;
+  auto from = children_.back();
+  for (auto& l : leaving) {
+    l->willMoveToParentViewController(nullptr);
+    l->movingFromParent_ = true;
+  }
+  children_.erase(it + 1, children_.end());
+  if (transitioning_) animated = false;
+  transition(from, to, NavigationOperation::Pop, animated, leaving, nullptr);
+  return leaving;
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated) {
+  auto oldTop = children_.empty() ? nullptr : children_.back();
+  std::vector<std::shared_ptr<ViewController>> leaving;
+  for (auto& c : children_)
+    if (std::find(vcs.begin(), vcs.end(), c) == vcs.end()) leaving.push_back(c);
+  std::vector<std::shared_ptr<ViewController>> added;
+  for (auto& c : vcs)
+    if (c && c->parent_ != this) added.push_back(c);
+  for (auto& l : leaving) l->willMoveToParentViewController(nullptr);
+  for (auto& a : added) {
+    if (a->parent_) {
+      a->willMoveToParentViewController(nullptr);
+      a->removeFromParentViewController();
+    }
+    a->willMoveToParentViewController(this);
+    a->parent_ = this;
+  }
+  children_.clear();
+  for (auto& c : vcs)
+    if (c) children_.push_back(c);
+  auto newTop = children_.empty() ? nullptr : children_.back();
+  for (auto& a : added)
+    if (a != newTop) a->didMoveToParentViewController(this);
+  bool topIsNew = newTop && std::find(added.begin(), added.end(), newTop) != added.end();
+  if (newTop == oldTop || !newTop) {
+    for (auto& l : leaving) {
+      l->parent_ = nullptr;
+      l->didMoveToParentViewController(nullptr);
+    }
+    if (newTop && topIsNew) newTop->didMoveToParentViewController(this);
+    updateBar();
+    return;
+  }
+  auto op = topIsNew ? NavigationOperation::Push : NavigationOperation::Pop;
+  if (transitioning_) animated = false;
+  transition(oldTop, newTop, op, animated, leaving, nullptr);
+}
+
+void NavigationController::transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
+                                      NavigationOperation op, bool animated,
+                                      std::vector<std::shared_ptr<ViewController>> leaving,
+                                      std::function<void()> completion) {
+  auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+  bool sendDidMove = op == NavigationOperation::Push;
+  auto finishBookkeeping = [self, to, leaving, sendDidMove] {
+    for (auto& l : leaving) {
+      if (l->parent_ == self.get()) {
+        l->parent_ = nullptr;
+        l->didMoveToParentViewController(nullptr);
+      }
+    }
+    if (sendDidMove && to->parent_ == self.get()) to->didMoveToParentViewController(self.get());
+    self->updateBar();
+  };
+
+  if (!isViewLoaded()) {
+    finishBookkeeping();
+    if (completion) completion();
+    return;
+  }
+  bool visible = appearance_ == AppearanceState::Appeared && view_->window() != nullptr;
+  if (!visible) {
+    // Off screen (not shown yet, or covered by a full-screen modal): swap the views quietly;
+    // the new top gets its callbacks when the navigation controller appears again.
+    if (from && from != to && from->view_ && from->view_->superview() == container_.get())
+      from->view_->removeFromSuperview();
+    auto tv = to->view();
+    tv->setFrame(container_->bounds());
+    tv->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    container_->addSubview(tv);
+    finishBookkeeping();
+    if (completion) completion();
+    return;
+  }
+
+  auto toView = to->view();
+  auto d = delegate.lock();
+  if (d) d->willShowViewController(*this, to.get(), animated);
+  if (from && from != to) from->beginAppearanceTransition(false, animated);
+  to->beginAppearanceTransition(true, animated);
+  toView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  transitioning_ = true;
+
+  auto ctx = std::make_shared<TransitionContext>();
+  ctx->container = container_;
+  ctx->from = from;
+  ctx->to = to;
+  ctx->fromV = from ? from->view_ : nullptr;
+  ctx->toV = toView;
+  ctx->finalTo = container_->bounds();
+  ctx->finalFrom = container_->bounds();
+  ctx->initialFrom = container_->bounds();
+  ctx->animated = animated;
+  std::weak_ptr<NavigationControllerDelegate> weakDelegate = delegate;
+  ctx->onComplete = [self, from, to, animated, finishBookkeeping, completion, weakDelegate](bool) {
+    auto* c = self->container_.get();
+    if (from && from != to && from->view_ && from->view_->superview() == c) from->view_->removeFromSuperview();
+    if (to->view_->superview() != c) c->addSubview(to->view_);
+    View::performWithoutAnimation([&] { to->view_->setFrame(c->bounds()); });
+    self->transitioning_ = false;
+    if (from && from != to) from->endAppearanceTransition();
+    to->endAppearanceTransition();
+    finishBookkeeping();
+    if (auto dd = weakDelegate.lock()) dd->didShowViewController(*self, to.get(), animated);
+    Application::shared().updateStatusBarFromControllers();
+    if (completion) completion();
+  };
+
+  std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
+  if (d && animated) animator = d->animationControllerForOperation(*this, op, from.get(), to.get());
+  if (!animator && animated) animator = std::make_shared<SlideAnimator>(op);
+  if (animator) {
+    animator->animateTransition(ctx);
+  } else {
+    container_->addSubview(toView);
+    ctx->completeTransition(true);
+  }
+}
+
+}  // namespace ui
