@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "platform/gpu/gpu.h"
+#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -44,7 +46,7 @@ TEST(LibraryTest, MissingFolderOrEmptySourceIsAnError) {
 }
 
 TEST(LibraryTest, FilesLoadInSortedOrderAndTheFirstDefinitionWins) {
-  auto dir = std::filesystem::temp_directory_path() / "gpu_library_test";
+  auto dir = std::filesystem::temp_directory_path() / ("gpu_library_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "b.glsl") << "//@ vertex shared\n// from b\n//@ fragment only_b\n";

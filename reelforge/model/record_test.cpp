@@ -12,6 +12,8 @@
 #include "reelforge/model/other_properties.h"
 #include "reelforge/model/video_property.h"
 #include "wickbase/mr_core_object.h"
+#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -122,7 +124,7 @@ class VideoPropertyDTO : public wickbase::MRCoreObject {
 
 TEST_F(RecordTest, StoredRecordReadsBackFromTheProjectStoreAfterARestart) {
   namespace fs = std::filesystem;
-  auto home = fs::temp_directory_path() / "reelforge_record_store_home";
+  auto home = fs::temp_directory_path() / ("reelforge_record_store_home_" + std::to_string(::getpid()));
   fs::remove_all(home);
   core::Paths::setHome(home.string());
   auto& contexts = wickbase::MRKeyedContext::sharedInstance();
@@ -229,9 +231,11 @@ TEST_F(RecordTest, CopiesTakeWhatTheirKindLists) {
   auto target = std::make_shared<VideoProperty>();
   auto ownAsset = media::MutableComposition::composition();
   target->avVideoAsset = ownAsset;
+  slow->isCurrentVersion = true;
   target->copyFrom(slow);
   EXPECT_EQ(target->avVideoAsset, ownAsset);
   EXPECT_EQ(target->intFilter, 4);
+  EXPECT_TRUE(target->isCurrentVersion);  // else a resumed clip's filter numbers migrate again
   target->copyFrom(nullptr);  // nothing happens
   EXPECT_EQ(target->intFilter, 4);
 
@@ -297,7 +301,7 @@ TEST_F(RecordTest, MusicCopiesAndTheStartMarker) {
 
 TEST_F(RecordTest, ImageVideoIdentifierAndItsMovie) {
   namespace fs = std::filesystem;
-  auto home = fs::temp_directory_path() / "reelforge_record_home";
+  auto home = fs::temp_directory_path() / ("reelforge_record_home_" + std::to_string(::getpid()));
   fs::remove_all(home);
   core::Paths::setHome(home.string());
 

@@ -180,6 +180,8 @@ void copyShared(VideoProperty& to, const VideoProperty& from) {
   to.isMirrored = from.isMirrored;
   to.bReverse = from.bReverse;
   to.intVideoNoInComposition = from.intVideoNoInComposition;
+  // copyFrom takes it too: a resumed clip is re-added through copyFrom and saved again, and a
+  // record not marked current gets its filter category shifted once more on every resume.
   to.isCurrentVersion = from.isCurrentVersion;
 }
 

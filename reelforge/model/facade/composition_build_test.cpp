@@ -317,6 +317,7 @@ TEST_F(CompositionBuildTest, TransitionsAreKeptOnlyWithRoomOnBothSides) {
       {10, 10, 1, 9, 19, 9, 3},   // kept: the second clip starts 1 s early on the other track
       {10, 10, 0, 10, 20, 9, 2},  // zero length: ignored
       {2, 10, 1, 2, 12, 1, 2},    // 2 s is too short for it
+      {3, 10, 1, 2, 12, 2, 3},    // exactly 3 s still has room
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first + c.transition);
@@ -334,7 +335,7 @@ TEST_F(CompositionBuildTest, TransitionsAreKeptOnlyWithRoomOnBothSides) {
     EXPECT_EQ(p->timeAppear, s(c.timeAppear));
     ASSERT_EQ(rec->avVideoComposition->instructions.size(), c.instructions);
     EXPECT_TRUE(rec->avVideoComposition->isValid());
-    if (c.instructions == 3) {
+    if (c.instructions == 3 && c.first == 10) {
       EXPECT_EQ(instruction(rec, 0)->timeRange(), r(0, 9));
       auto I2 = instruction(rec, 1);
       EXPECT_EQ(I2->timeRange(), r(9, 1));
