@@ -22,12 +22,6 @@ namespace media {
 
 namespace {
 
-std::string avErrorText(int err) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(err, buf, sizeof buf);
-  return buf;
-}
-
 struct Segment {
   bool empty = true;
   std::string path;
@@ -113,10 +107,10 @@ bool AudioRenderer::Impl::openDecoder(TrackState& t, const Segment& s, core::Err
   int ret = avformat_open_input(&t.fmt, s.path.c_str(), nullptr, nullptr);
   if (ret < 0) {
     t.fmt = nullptr;
-    return fail(avErrorText(ret));
+    return fail(detail::averrorString(ret));
   }
   ret = avformat_find_stream_info(t.fmt, nullptr);
-  if (ret < 0) return fail(avErrorText(ret));
+  if (ret < 0) return fail(detail::averrorString(ret));
   if (s.stream < 0 || s.stream >= static_cast<int>(t.fmt->nb_streams) ||
       t.fmt->streams[s.stream]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
     return fail("no audio stream " + std::to_string(s.stream));
@@ -131,7 +125,7 @@ bool AudioRenderer::Impl::openDecoder(TrackState& t, const Segment& s, core::Err
   avcodec_parameters_to_context(t.dec, t.st->codecpar);
   t.dec->pkt_timebase = t.st->time_base;
   ret = avcodec_open2(t.dec, codec, nullptr);
-  if (ret < 0) return fail(avErrorText(ret));
+  if (ret < 0) return fail(detail::averrorString(ret));
   if (t.dec->sample_rate <= 0 || t.dec->ch_layout.nb_channels <= 0) return fail("no sample format");
   t.pkt = av_packet_alloc();
   t.frame = av_frame_alloc();
@@ -165,7 +159,7 @@ bool AudioRenderer::Impl::configureResampler(TrackState& t, const Segment& s, co
   av_channel_layout_uninit(&outLayout);
   if (ret < 0) {
     swr_free(&t.swr);
-    if (error) *error = makeMediaError(kMediaErrorDecodeFailed, "cannot resample " + s.path + ": " + avErrorText(ret));
+    if (error) *error = makeMediaError(kMediaErrorDecodeFailed, "cannot resample " + s.path + ": " + detail::averrorString(ret));
     return false;
   }
   t.swrOutRate = outRate;
@@ -195,7 +189,7 @@ bool AudioRenderer::Impl::position(TrackState& t, int segIndex, int64_t out, cor
     int64_t ts = static_cast<int64_t>(std::floor(std::max(0.0, srcT - kPreroll) / av_q2d(t.st->time_base)));
     int ret = av_seek_frame(t.fmt, t.st->index, ts, AVSEEK_FLAG_BACKWARD);
     if (ret < 0) ret = av_seek_frame(t.fmt, t.st->index, ts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
-    if (ret < 0) core::log("AudioRenderer => seek failed in {}: {}", s.path, avErrorText(ret));
+    if (ret < 0) core::log("AudioRenderer => seek failed in {}: {}", s.path, detail::averrorString(ret));
     avcodec_flush_buffers(t.dec);
   }
   t.fifo.clear();
@@ -249,7 +243,7 @@ void AudioRenderer::Impl::decodeMore(TrackState& t) {
       int ret = avcodec_receive_frame(t.dec, t.frame);
       if (ret < 0) {
         if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF && !t.loggedDecodeError) {
-          core::log("AudioRenderer => damaged sound in {}: {}", t.openPath, avErrorText(ret));
+          core::log("AudioRenderer => damaged sound in {}: {}", t.openPath, detail::averrorString(ret));
           t.loggedDecodeError = true;
         }
         return ret;
@@ -283,7 +277,7 @@ void AudioRenderer::Impl::decodeMore(TrackState& t) {
     av_packet_unref(t.pkt);
     if (ret < 0 && ret != AVERROR(EAGAIN)) {
       if (!t.loggedDecodeError) {
-        core::log("AudioRenderer => damaged sound in {}: {}", t.openPath, avErrorText(ret));
+        core::log("AudioRenderer => damaged sound in {}: {}", t.openPath, detail::averrorString(ret));
         t.loggedDecodeError = true;
       }
       continue;

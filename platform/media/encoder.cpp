@@ -27,12 +27,6 @@ namespace media {
 
 namespace {
 
-std::string avErrorText(int err) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(err, buf, sizeof buf);
-  return buf;
-}
-
 void setError(core::Error* error, int code, std::string message) {
   if (error) *error = makeMediaError(code, std::move(message));
 }
@@ -123,7 +117,7 @@ struct MovieEncoder::Impl {
     av_packet_rescale_ts(p, enc->time_base, st->time_base);
     p->stream_index = st->index;
     int ret = av_interleaved_write_frame(fmt, p);
-    if (ret < 0) return fail(error, kMediaErrorCannotWrite, "cannot write the movie: " + avErrorText(ret));
+    if (ret < 0) return fail(error, kMediaErrorCannotWrite, "cannot write the movie: " + detail::averrorString(ret));
     return true;
   }
 
@@ -132,7 +126,7 @@ struct MovieEncoder::Impl {
     for (;;) {
       int ret = avcodec_receive_packet(venc, pkt);
       if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
-      if (ret < 0) return fail(error, kMediaErrorCannotWrite, "video encoder failed: " + avErrorText(ret));
+      if (ret < 0) return fail(error, kMediaErrorCannotWrite, "video encoder failed: " + detail::averrorString(ret));
       pkt->duration = frameTicks;
       ++framesWritten;
       if (collecting) {
@@ -155,7 +149,7 @@ struct MovieEncoder::Impl {
     for (;;) {
       int ret = avcodec_receive_packet(aenc, pkt);
       if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
-      if (ret < 0) return fail(error, kMediaErrorCannotWrite, "audio encoder failed: " + avErrorText(ret));
+      if (ret < 0) return fail(error, kMediaErrorCannotWrite, "audio encoder failed: " + detail::averrorString(ret));
       if (!writePacket(pkt, aenc, ast, error)) return false;
     }
   }
@@ -166,7 +160,7 @@ struct MovieEncoder::Impl {
     aPts += aFill;
     aFill = 0;
     int ret = avcodec_send_frame(aenc, aframe);
-    if (ret < 0) return fail(error, kMediaErrorCannotWrite, "audio encoder refused a frame: " + avErrorText(ret));
+    if (ret < 0) return fail(error, kMediaErrorCannotWrite, "audio encoder refused a frame: " + detail::averrorString(ret));
     return drainAudio(error);
   }
 
@@ -267,7 +261,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
   av_opt_set(m.venc->priv_data, "preset", s.x264Preset.c_str(), 0);
   av_opt_set_int(m.venc->priv_data, "crf", s.crf, 0);
   ret = avcodec_open2(m.venc, vcodec, nullptr);
-  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open the H.264 encoder: " + avErrorText(ret));
+  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open the H.264 encoder: " + detail::averrorString(ret));
   m.vst = avformat_new_stream(m.fmt, nullptr);
   if (!m.vst) return bail(kMediaErrorCannotWrite, "cannot add the video stream");
   m.vst->time_base = m.vtb;
@@ -285,7 +279,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
     m.aenc->time_base = AVRational{1, s.sampleRate};
     if (m.fmt->oformat->flags & AVFMT_GLOBALHEADER) m.aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ret = avcodec_open2(m.aenc, acodec, nullptr);
-    if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open the AAC encoder: " + avErrorText(ret));
+    if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open the AAC encoder: " + detail::averrorString(ret));
     m.ast = avformat_new_stream(m.fmt, nullptr);
     if (!m.ast) return bail(kMediaErrorCannotWrite, "cannot add the audio stream");
     m.ast->time_base = m.aenc->time_base;
@@ -310,12 +304,12 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
   m.held = av_packet_alloc();
 
   ret = avio_open(&m.fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open " + path + ": " + avErrorText(ret));
+  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open " + path + ": " + detail::averrorString(ret));
   AVDictionary* opts = nullptr;
   if (s.faststart) av_dict_set(&opts, "movflags", "+faststart", 0);
   ret = avformat_write_header(m.fmt, &opts);
   av_dict_free(&opts);
-  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot write the movie header: " + avErrorText(ret));
+  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot write the movie header: " + detail::averrorString(ret));
   m.open = true;
   return std::unique_ptr<MovieEncoder>(new MovieEncoder(std::move(impl)));
 }
@@ -359,7 +353,7 @@ bool MovieEncoder::appendVideo(const PixelBuffer& frame, core::Time presentation
   }
   m.vframe->pts = pts;
   int ret = avcodec_send_frame(m.venc, m.vframe);
-  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "video encoder refused a frame: " + avErrorText(ret));
+  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "video encoder refused a frame: " + detail::averrorString(ret));
   m.lastPts = pts;
   return m.drainVideo(error);
 }
@@ -420,7 +414,7 @@ bool MovieEncoder::convertScaled(Impl& m, const PixelBuffer& frame, int srcFmtIn
   if (!m.src->buf[0]) return m.fail(error, kMediaErrorCannotWrite, "out of memory");
   ret = sws_scale_frame(m.sws, m.vframe, m.src);
   av_frame_unref(m.src);
-  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "pixel conversion failed: " + avErrorText(ret));
+  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "pixel conversion failed: " + detail::averrorString(ret));
   return true;
 }
 
@@ -506,11 +500,11 @@ bool MovieEncoder::finish(core::Error* error) {
   if (ok && m.venc && m.framesWritten == 0) ok = m.fail(error, kMediaErrorCannotWrite, "no video frame was written");
   if (ok) {
     int ret = av_write_trailer(m.fmt);
-    if (ret < 0) ok = m.fail(error, kMediaErrorCannotWrite, "cannot finish the movie: " + avErrorText(ret));
+    if (ret < 0) ok = m.fail(error, kMediaErrorCannotWrite, "cannot finish the movie: " + detail::averrorString(ret));
   }
   if (ok && m.fmt->pb) {
     int ret = avio_closep(&m.fmt->pb);
-    if (ret < 0) ok = m.fail(error, kMediaErrorCannotWrite, "cannot close the movie: " + avErrorText(ret));
+    if (ret < 0) ok = m.fail(error, kMediaErrorCannotWrite, "cannot close the movie: " + detail::averrorString(ret));
   }
   if (!ok && error) *error = m.failure;
   m.open = false;
