@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/core/url.h"
 #include "platform/media/video_ffmpeg.h"
 
 namespace media {
@@ -22,6 +23,13 @@ core::AffineTransform transformForRotation(int degrees, core::Size size) {
     case 3: return core::AffineTransform{0, -1, 1, 0, 0, w};
     default: return core::AffineTransform{};
   }
+}
+
+std::string pathFromURLString(const std::string& url) {
+  if (!url.starts_with("file:")) return url;
+  // A URL made from a path escapes its spaces and other bytes; the file has the plain name.
+  if (auto parsed = core::URL::fromString(url); parsed && parsed->isFileURL()) return parsed->path();
+  return url.starts_with("file://") ? url.substr(7) : url;
 }
 
 namespace {

@@ -108,4 +108,7 @@ class Asset : public std::enable_shared_from_this<Asset> {
 // frame of `size`, translated so that the rotated frame sits at the origin.
 core::AffineTransform transformForRotation(int degrees, core::Size size);
 
+// The file path an output URL names: a file:// URL (percent escapes decoded) or a plain path.
+std::string pathFromURLString(const std::string& url);
+
 }  // namespace media

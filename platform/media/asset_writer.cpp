@@ -12,11 +12,7 @@ namespace media {
 namespace {
 constexpr size_t kMaxQueuedFrames = 4;
 
-std::string pathFromURL(const std::string& url) {
-  constexpr std::string_view scheme = "file://";
-  if (url.rfind(scheme, 0) == 0) return url.substr(scheme.size());
-  return url;
-}
+std::string pathFromURL(const std::string& url) { return pathFromURLString(url); }
 }  // namespace
 
 // State shared by the writer, its input and its encoding thread.

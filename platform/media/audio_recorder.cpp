@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/core/log.h"
+#include "platform/media/asset.h"
 #include "platform/core/queue.h"
 #include "platform/media/encoder.h"
 #include "platform/media/video_ffmpeg.h"
@@ -225,7 +226,7 @@ void AudioRecorder::setCaptureDeviceFactory(std::function<std::shared_ptr<AudioC
 
 std::shared_ptr<AudioRecorder> AudioRecorder::initWithURL(const std::string& url, const AudioRecorderSettings& settings,
                                                           core::Error* error) {
-  std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+  std::string path = pathFromURLString(url);
   auto fail = [&](std::string message) -> std::shared_ptr<AudioRecorder> {
     if (error) *error = makeMediaError(kMediaErrorInvalidArgument, std::move(message));
     return nullptr;

@@ -36,11 +36,7 @@ core::Size fitRenderSizeToPreset(core::Size renderSize, core::Size box) {
 
 namespace {
 
-std::string pathFromURL(const std::string& url) {
-  constexpr std::string_view scheme = "file://";
-  if (url.starts_with(scheme)) return url.substr(scheme.size());
-  return url;
-}
+std::string pathFromURL(const std::string& url) { return pathFromURLString(url); }
 
 std::optional<std::string> containerFor(const std::string& fileType) {
   if (fileType == FileTypeMPEG4 || fileType == "mp4" || fileType == "m4v") return "mp4";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/core/url.h"
 #include "platform/media/audio_mix.h"
 #include "platform/media/composition.h"
 #include "platform/media/test_fixtures.h"
@@ -146,6 +147,31 @@ class GateCompositor : public PassthroughCompositor {
   std::condition_variable cv;
   bool started = false, released = false;
 };
+
+// The saved movie keeps a ".mov" name over an MPEG-4 container, and its folder name may hold
+// spaces: the URL made from the path escapes them, the file must not.
+TEST(ExportSession, ContainerFollowsTheFileTypeAndEscapedFileURLsNameThePlainPath) {
+  TwoClipProject p;
+  fs::create_directories(testing_support::fixtureDir() + "/My Movies");
+  struct Case {
+    const char* type;
+    const char* brand;
+  } cases[] = {{FileTypeMPEG4, "isom"}, {FileTypeQuickTimeMovie, "qt"}};
+  for (auto& k : cases) {
+    std::string path = outputPath(std::string("My Movies/SNVL movie ") + k.brand + ".mov");
+    auto s = AssetExportSession::exportSessionWithAsset(p.composition, AssetExportPreset1280x720);
+    s->outputURL = core::URL::fileURL(path).absoluteString();
+    ASSERT_NE(s->outputURL.find("%20"), std::string::npos);
+    s->outputFileType = k.type;
+    s->timeRange = range(0, 0.5);
+    s->videoComposition = p.videoComposition;
+    s->audioMix = p.mix;
+    ASSERT_EQ(runExport(s), AssetExportSessionStatus::Completed) << (s->error() ? s->error()->message : "");
+    ASSERT_TRUE(fs::exists(path)) << k.type;
+    std::string brand = value(probe(path, "format_tags=major_brand"), "TAG:major_brand");
+    EXPECT_EQ(brand.substr(0, 2), std::string(k.brand).substr(0, 2)) << k.type;
+  }
+}
 
 TEST(ExportSession, CancelGivesStatusFiveAndNoFile) {
   TwoClipProject p;
