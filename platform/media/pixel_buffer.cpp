@@ -47,11 +47,18 @@ void PixelBuffer::fill(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
 
 namespace {
 
+// The clone resolver runs during relocation, before the thread sanitizer's runtime is up; its
+// instrumented entry crashes the program at load, so that build keeps the default version.
+#if defined(__SANITIZE_THREAD__)
+#define SONVELLE_TARGET_CLONES
+#else
+#define SONVELLE_TARGET_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // b, g, r byte offsets within a pixel.
 template <int B, int G, int R>
-__attribute__((target_clones("avx2", "default"))) void toYUV420P(const uint8_t* src, size_t stride, int w, int h,
-                                                                  int rowBegin, int rowEnd, uint8_t* yp, int ys,
-                                                                  uint8_t* up, int us, uint8_t* vp, int vs) {
+SONVELLE_TARGET_CLONES void toYUV420P(const uint8_t* src, size_t stride, int w, int h, int rowBegin, int rowEnd,
+                                      uint8_t* yp, int ys, uint8_t* up, int us, uint8_t* vp, int vs) {
   for (int y = rowBegin; y < rowEnd; y += 2) {
     const uint8_t* r0 = src + stride * static_cast<size_t>(y);
     const uint8_t* r1 = y + 1 < h ? r0 + stride : r0;

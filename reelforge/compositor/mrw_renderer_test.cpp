@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/metal_resources.h"
 #include "reelforge/compositor/mrw_metal_renderer.h"
+#include "reelforge/compositor/mrw_video_compositor.h"
 #include "reelforge/model/facade/mrw_video_composition_instruction.h"
 
 namespace reelforge {
@@ -180,6 +182,27 @@ TEST_F(MRWMetalRendererTest, ARendererKeepsTheRenderSizeOfItsComposition) {
   auto expected = renderTarget(kW, kH);
   GlitchEffectDrawer::create(1)->doGlitchEffect(kQuad, kCoordinates, true, textureOf(picture), expected, 0.0f);
   EXPECT_LE(maxDifference(*out, *pixelsOf(expected)), 1);
+}
+
+// An export or a thumbnail worker makes its compositor off the main thread while the main thread
+// edits the project and changes the render size (checked by the thread-sanitizer build).
+TEST_F(MRWMetalRendererTest, ACompositorMadeOnAWorkerWhileTheMainThreadEdits) {
+  const core::Size before = dc->getRenderSize();
+  clip->isFilterApplied = true;
+  dc->publishRenderState();
+  std::shared_ptr<MRWVideoCompositor> made;
+  std::thread worker([&made] { made = MRWVideoCompositor::create(); });
+  for (int i = 0; i < 8; ++i) {
+    dc->setDynamicRenderSize({double(kW + 2 * i), double(kH)});
+    auto extra = std::make_shared<VideoProperty>();
+    extra->isFilterApplied = true;
+    dc->addMediaProperty(extra);
+    dc->publishRenderState();
+  }
+  worker.join();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(dc->sharedRenderer(), made->oglRenderer());
+  dc->setDynamicRenderSize(before);
 }
 
 TEST_F(MRWMetalRendererTest, MaskModeWithoutSourceIsDarkAndWithSourceNeedsTheModel) {

@@ -506,16 +506,27 @@ void CoreData::setRenderSizeWithOrientation(int32_t orientation, int32_t resolut
     r = 2;
   }
   const core::Size base = kLandscape[r];
-  if (orientation == 1) renderSize_ = base;
-  else if (orientation == 2) renderSize_ = {base.height, base.width};
-  else if (orientation == 0) renderSize_ = {base.height, base.height};
+  {
+    std::lock_guard lock(renderSizeMutex_);
+    if (orientation == 1) renderSize_ = base;
+    else if (orientation == 2) renderSize_ = {base.height, base.width};
+    else if (orientation == 0) renderSize_ = {base.height, base.height};
+  }
   if (orientation != orientationType_) resetPlacement();
   orientationType_ = orientation;
   outputQualityType_ = resolution;
 }
 
+core::Size CoreData::getRenderSize() const {
+  std::lock_guard lock(renderSizeMutex_);
+  return renderSize_;
+}
+
 void CoreData::setDynamicRenderSize(core::Size size) {
-  renderSize_ = size;
+  {
+    std::lock_guard lock(renderSizeMutex_);
+    renderSize_ = size;
+  }
   resetPlacement();
 }
 

@@ -112,7 +112,8 @@ class CoreData {
   std::shared_ptr<VideoCompositionProperty> getVideoCompositionProperty() const { return composition_; }
   void setRenderSizeWithOrientation(int32_t orientation, int32_t resolution);
   void setDynamicRenderSize(core::Size size);
-  core::Size getRenderSize() const { return renderSize_; }
+  // Also read by a compositor being made on an export or thumbnail worker, hence the lock.
+  core::Size getRenderSize() const;
   int32_t getOrientationType() const { return orientationType_; }
   int32_t getOutputQualityType() const { return outputQualityType_; }
 
@@ -133,6 +134,7 @@ class CoreData {
   std::vector<std::shared_ptr<ThemeProperty>> themeRecords_;
   mutable std::mutex aiMutex_;
   std::vector<AIFilterTimeRange> aiRanges_;
+  mutable std::mutex renderSizeMutex_;  // written on the main thread, read from workers
   core::Size renderSize_;
   int32_t orientationType_ = 0;
   int32_t outputQualityType_ = 0;

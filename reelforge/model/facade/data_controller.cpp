@@ -470,7 +470,10 @@ std::shared_ptr<AIEffectsDownloadDelegate> DataController::aiEffectsDownloadDele
 }
 
 void DataController::updateSharedRenderer(const std::shared_ptr<CompositionRenderer>& renderer) {
-  openglRenderer = renderer;
+  {
+    std::lock_guard guard(rendererMutex_);
+    openglRenderer = renderer;
+  }
   if (!renderer) return;
   renderer->setCompositionRenderSize(getRenderSize());
   renderer->cacheFilterTextures();
@@ -502,6 +505,11 @@ bool DataController::insertThemeProperty(const ThemePropertyPtr& record, int32_t
 void DataController::removeThemePropertyByIndex(int32_t index) {
   if (index < 0 || index >= getThemePropertyCount()) return;
   data->removeThemePropertyByIndex(index);
+}
+
+std::shared_ptr<CompositionRenderer> DataController::sharedRenderer() const {
+  std::lock_guard guard(rendererMutex_);
+  return openglRenderer.lock();
 }
 
 }  // namespace reelforge

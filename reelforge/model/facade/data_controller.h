@@ -154,7 +154,7 @@ class DataController {
 
   // ---- The renderer of the most recently created compositor (held weakly) ----
   void updateSharedRenderer(const std::shared_ptr<CompositionRenderer>& renderer);
-  std::shared_ptr<CompositionRenderer> sharedRenderer() const { return openglRenderer.lock(); }
+  std::shared_ptr<CompositionRenderer> sharedRenderer() const;
 
   // The compositor every built video composition names: the app registers the system's own
   // compositor here; tests register a pass-through one.
@@ -241,6 +241,7 @@ class DataController {
   bool boolAnimationAdded = false;
   int64_t intTopBarHeight = 0;
   std::optional<std::string> selectedProjectGuid;
+  mutable std::mutex rendererMutex_;  // a compositor is made on whatever thread starts a frame engine
   std::weak_ptr<CompositionRenderer> openglRenderer;
   std::weak_ptr<AIEffectsDownloadDelegate> aiEffectsDownloadDelegate_;
   media::VideoCompositorFactory videoCompositorFactory = defaultVideoCompositorFactory();
@@ -248,7 +249,7 @@ class DataController {
   struct RenderClipChoice {
     bool isVideo = false;
     int64_t filterCategory = 0, filter = 0, glitch = 0, aiEffect = 0;
-    bool isGlitchApplied = false, isAIApplied = false;
+    bool isGlitchApplied = false, isAIApplied = false, isFilterApplied = false;
   };
   RenderClipChoice renderChoiceFor(const TrackInfo& info) const;
   mutable std::mutex renderStateMutex_;

@@ -30,12 +30,12 @@ bool isUsable(core::Size size) {
 
 void DataController::setRenderSizeWithOrientation(int32_t orientation, int32_t resolution) {
   data->setRenderSizeWithOrientation(orientation, resolution);
-  if (auto renderer = openglRenderer.lock()) renderer->setCompositionRenderSize(data->getRenderSize());
+  if (auto renderer = sharedRenderer()) renderer->setCompositionRenderSize(data->getRenderSize());
 }
 
 void DataController::setDynamicRenderSize(core::Size size) {
   data->setDynamicRenderSize(size);
-  if (auto renderer = openglRenderer.lock()) renderer->setCompositionRenderSize(size);
+  if (auto renderer = sharedRenderer()) renderer->setCompositionRenderSize(size);
 }
 
 core::Size DataController::getRenderSize() const { return data->getRenderSize(); }

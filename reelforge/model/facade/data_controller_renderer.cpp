@@ -81,6 +81,7 @@ void DataController::publishRenderState() {
       choice.glitch = clip->intGlitchFilter;
       choice.isAIApplied = clip->isAIApplied;
       choice.aiEffect = clip->intAIFilter;
+      choice.isFilterApplied = clip->isFilterApplied;
     }
     state.push_back(choice);
   }
@@ -119,10 +120,16 @@ AIFilterTimeRange DataController::getFilterInfoForTime(core::Time t) const {
   return range;
 }
 
+// Called by a renderer being made on an export or thumbnail worker: it reads the published
+// choices, never the live records.
 void DataController::cacheFilterTextures() const {
-  for (int32_t i = 0; i < getMediaPropertyCount(); ++i) {
-    auto clip = std::dynamic_pointer_cast<VideoProperty>(getMediaPropertyByIndex(i));
-    if (clip && clip->isFilterApplied) (void)lookupImagePathForFilterCategory(clip->intFilterCategory, clip->intFilter);
+  std::vector<RenderClipChoice> state;
+  {
+    std::lock_guard guard(renderStateMutex_);
+    state = renderState_;
+  }
+  for (const RenderClipChoice& c : state) {
+    if (c.isVideo && c.isFilterApplied) (void)lookupImagePathForFilterCategory(c.filterCategory, c.filter);
   }
 }
 

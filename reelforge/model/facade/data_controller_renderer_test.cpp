@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "reelforge/model/facade/data_controller.h"
 
@@ -71,6 +72,31 @@ TEST_F(DataControllerRendererTest, ChoicesMadeAfterTheBuildReachTheNextFrame) {
   dc_->publishRenderState();
   EXPECT_TRUE(dc_->isAIAppliedForTrackInfo(at(0)));
   EXPECT_EQ(dc_->getAIEffectIndexForTrackInfo(at(0)), 3);
+}
+
+// The renderer asks from the rendering queue, or while being made on an export worker, as the main
+// thread edits: it reads only what was published (checked by the thread-sanitizer build).
+TEST_F(DataControllerRendererTest, RendererQuestionsWhileTheMainThreadEdits) {
+  const core::Size before = dc_->getRenderSize();
+  append()->isFilterApplied = true;
+  dc_->publishRenderState();
+  std::thread renderer([this] {
+    for (int i = 0; i < 200; ++i) {
+      (void)dc_->getGlitchFilterIndexForTrackInfo(at(i % 3));
+      (void)dc_->getFilterInfoForTime(s(i % 4));
+      (void)dc_->getRenderSize();
+      dc_->cacheFilterTextures();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    append()->isFilterApplied = true;
+    dc_->setAIFilterTimeRanges({{s(0), s(2), i, 1}});
+    dc_->setDynamicRenderSize({double(320 + i), 240});
+    dc_->publishRenderState();
+  }
+  renderer.join();
+  EXPECT_EQ(dc_->getRenderSize(), (core::Size{339, 240}));
+  dc_->setDynamicRenderSize(before);
 }
 
 TEST_F(DataControllerRendererTest, IndexWithoutAClipAnswersZero) {
