@@ -142,6 +142,27 @@ GLenum glBlendOperation(BlendOperation op) {
   return GL_FUNC_ADD;
 }
 
+// Whether a BGRA texture can be drawn into here: the extension allows it to be sampled, not
+// every driver lets it be a colour attachment.
+bool bgraRenderable() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint texture = 0, framebuffer = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, 4, 4, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  bool ok = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return ok;
+}
+
 }  // namespace
 
 const uint8_t* Binding::data() const {
@@ -191,7 +212,9 @@ bool Context::open(std::string* reason, std::string* rendererName, int* maxTextu
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   *rendererName = renderer ? renderer : "unknown";
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, maxTextureSize);
-  bgraRead_ = hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_EXT_read_format_bgra");
+  const char* glExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  bgraRead_ = hasExtension(glExtensions, "GL_EXT_read_format_bgra");
+  bgraStorage_ = bgraRead_ && hasExtension(glExtensions, "GL_EXT_texture_format_BGRA8888") && bgraRenderable();
   glGenBuffers(static_cast<GLsizei>(uniformBuffers_.size()), uniformBuffers_.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -327,7 +350,11 @@ GLTexture& Context::ensure(Texture& texture) {
   gl->height = texture.height_;
   glGenTextures(1, &gl->texture);
   glBindTexture(GL_TEXTURE_2D, gl->texture);
-  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, gl->width, gl->height);
+  if (bgraStorage_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, gl->width, gl->height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+  } else {
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, gl->width, gl->height);
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -342,6 +369,13 @@ GLTexture& Context::ensure(Texture& texture) {
 void Context::upload(GLTexture& gl, const media::PixelBuffer& buffer, bool convert) {
   glBindTexture(GL_TEXTURE_2D, gl.texture);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(buffer.bytesPerRow() / 4));
+  if (bgraStorage_) {
+    // Same layout on both sides: a plain copy, sampled and drawn as real colour.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, buffer.baseAddress());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.content = GLTexture::Content::RGBA;
+    return;
+  }
   // Raw bytes go in as they are and a swizzle makes sampling see RGBA; a texture that passes
   // will draw into must hold real RGBA instead.
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, convert ? GL_BGRA_EXT : GL_RGBA,

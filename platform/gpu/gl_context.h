@@ -22,8 +22,8 @@ namespace gpu::detail {
 struct GLTexture {
   enum class Content {
     Undefined,  // nothing written yet
-    RawBGRA,    // holds the backing buffer's bytes as they are; sampled through an R/B swizzle
-    RGBA,       // holds RGBA as drawn
+    RawBGRA,    // RGBA storage only: the backing buffer's bytes as they are, sampled through an R/B swizzle
+    RGBA,       // holds real colours as drawn (in BGRA or RGBA storage)
   };
   GLuint texture = 0;
   GLuint framebuffer = 0;
@@ -99,6 +99,9 @@ class Context {
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
   bool bgraRead_ = false;
+  // Textures stored as BGRA: pixel buffers go in and come out as plain copies, with no per-pixel
+  // conversion (reading BGRA from RGBA storage costs llvmpipe a full-frame conversion pass).
+  bool bgraStorage_ = false;
   std::map<std::string, std::shared_ptr<Program>> programs_;
   std::map<std::pair<int, int>, std::vector<std::unique_ptr<GLTexture>>> pool_;
   std::array<GLuint, 2 * RenderCommandEncoder::kMaxBindings> uniformBuffers_{};
