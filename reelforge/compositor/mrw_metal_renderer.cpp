@@ -222,18 +222,28 @@ bool MRWMetalRenderer::renderHumanMaskForPixelBuffer(const std::shared_ptr<media
   return drawn;
 }
 
-std::shared_ptr<gpu::Texture> MRWMetalRenderer::applyNoneOnTexture(const std::shared_ptr<gpu::Texture>& texture,
-                                                                   TrackInfo& info,
-                                                                   std::shared_ptr<gpu::Texture> destination) {
-  if (!texture) return nullptr;
-  auto T = destination ? destination : temporaryTexture();
+// The colour passes share their set-up: the destination (or the temporary texture), the clip's
+// quad, and the reset to the full-frame quad afterwards.
+template <typename Draw>
+std::shared_ptr<gpu::Texture> MRWMetalRenderer::drawColourPass(TrackInfo& info, std::shared_ptr<gpu::Texture> destination,
+                                                               Draw&& draw) {
+  auto T = destination ? std::move(destination) : temporaryTexture();
   if (!T) return nullptr;
   const float* vertices = nullptr;
   const float* coordinates = nullptr;
   quadOf(info, vertices, coordinates);
-  simplePassDrawer->doSimplePass(vertices, coordinates, true, false, texture, T);
+  draw(vertices, coordinates, T);
   standardQuad(info);
   return T;
+}
+
+std::shared_ptr<gpu::Texture> MRWMetalRenderer::applyNoneOnTexture(const std::shared_ptr<gpu::Texture>& texture,
+                                                                   TrackInfo& info,
+                                                                   std::shared_ptr<gpu::Texture> destination) {
+  if (!texture) return nullptr;
+  return drawColourPass(info, std::move(destination), [&](const float* v, const float* c, const auto& T) {
+    simplePassDrawer->doSimplePass(v, c, true, false, texture, T);
+  });
 }
 
 std::shared_ptr<gpu::Texture> MRWMetalRenderer::applyFilterOnTexture(const std::shared_ptr<gpu::Texture>& texture,
@@ -241,14 +251,9 @@ std::shared_ptr<gpu::Texture> MRWMetalRenderer::applyFilterOnTexture(const std::
                                                                      const std::shared_ptr<gpu::Texture>& lookupTexture,
                                                                      std::shared_ptr<gpu::Texture> destination) {
   if (!texture) return nullptr;
-  auto T = destination ? destination : temporaryTexture();
-  if (!T) return nullptr;
-  const float* vertices = nullptr;
-  const float* coordinates = nullptr;
-  quadOf(info, vertices, coordinates);
-  lookupFilterDrawer->doFilter(vertices, coordinates, true, texture, lookupTexture, T);
-  standardQuad(info);
-  return T;
+  return drawColourPass(info, std::move(destination), [&](const float* v, const float* c, const auto& T) {
+    lookupFilterDrawer->doFilter(v, c, true, texture, lookupTexture, T);
+  });
 }
 
 std::shared_ptr<gpu::Texture> MRWMetalRenderer::applyGlitchOnTexture(const std::shared_ptr<gpu::Texture>& texture,
@@ -260,15 +265,9 @@ std::shared_ptr<gpu::Texture> MRWMetalRenderer::applyGlitchOnTexture(const std::
     core::log("Glitch filter index {} refused", glitchFilter);
     return applyNoneOnTexture(texture, info, destination);
   }
-  auto T = destination ? destination : temporaryTexture();
-  if (!T) return nullptr;
-  const float* vertices = nullptr;
-  const float* coordinates = nullptr;
-  quadOf(info, vertices, coordinates);
-  glitchEffectList[static_cast<size_t>(glitchFilter)]->doGlitchEffect(vertices, coordinates, true, texture, T,
-                                                                      videoFrameTime);
-  standardQuad(info);
-  return T;
+  return drawColourPass(info, std::move(destination), [&](const float* v, const float* c, const auto& T) {
+    glitchEffectList[static_cast<size_t>(glitchFilter)]->doGlitchEffect(v, c, true, texture, T, videoFrameTime);
+  });
 }
 
 void MRWMetalRenderer::doSimplePassingRender(const RenderPassParameters& parameters) {

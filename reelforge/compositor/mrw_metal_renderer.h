@@ -74,6 +74,8 @@ class MRWMetalRenderer : public CompositionRenderer {
 
   // Colour passes: draw the texture over the record's quad into `destination` (the temporary
   // texture when none is given), then give the record the standard quad; return what was drawn into.
+  template <typename Draw>
+  std::shared_ptr<gpu::Texture> drawColourPass(TrackInfo& info, std::shared_ptr<gpu::Texture> destination, Draw&& draw);
   std::shared_ptr<gpu::Texture> applyNoneOnTexture(const std::shared_ptr<gpu::Texture>& texture, TrackInfo& info,
                                                    std::shared_ptr<gpu::Texture> destination = nullptr);
   std::shared_ptr<gpu::Texture> applyFilterOnTexture(const std::shared_ptr<gpu::Texture>& texture, TrackInfo& info,
