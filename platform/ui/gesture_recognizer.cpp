@@ -334,6 +334,10 @@ void GestureRecognizer::touchesMoved(const TouchSet&, const Event&) {}
 void GestureRecognizer::touchesEnded(const TouchSet&, const Event&) {}
 void GestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {}
 
+void GestureRecognizer::finishContinuous(GestureRecognizerState ending) {
+  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Failed : ending);
+}
+
 void GestureRecognizer::setState(GestureRecognizerState s) {
   if (!touches_.empty()) lastLocation_ = centroidOf(touches_);
   GestureDispatch::shared().transition(*this, s);
@@ -460,13 +464,11 @@ void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& ev
   sample(time);
   size_t remaining = numberOfTouches() - std::min(numberOfTouches(), touches.size());
   if (remaining >= minimumNumberOfTouches && remaining > 0) return;
-  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
-  else setState(GestureRecognizerState::Ended);
+  finishContinuous(GestureRecognizerState::Ended);
 }
 
 void PanGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
-  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
-  else setState(GestureRecognizerState::Cancelled);
+  finishContinuous(GestureRecognizerState::Cancelled);
 }
 
 void PanGestureRecognizer::reset() {
@@ -534,14 +536,12 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
 
 void LongPressGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
   if (timer_) timer_->invalidate();
-  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
-  else setState(GestureRecognizerState::Ended);
+  finishContinuous(GestureRecognizerState::Ended);
 }
 
 void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
   if (timer_) timer_->invalidate();
-  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
-  else setState(GestureRecognizerState::Cancelled);
+  finishContinuous(GestureRecognizerState::Cancelled);
 }
 
 void LongPressGestureRecognizer::reset() {
@@ -629,13 +629,11 @@ void PinchGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& 
 }
 
 void PinchGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
-  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
-  else setState(GestureRecognizerState::Ended);
+  finishContinuous(GestureRecognizerState::Ended);
 }
 
 void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
-  if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Failed);
-  else setState(GestureRecognizerState::Cancelled);
+  finishContinuous(GestureRecognizerState::Cancelled);
 }
 
 void PinchGestureRecognizer::reset() {

@@ -85,6 +85,8 @@ protected:
   // The state machine: moving out of Possible asks the delegate, waits for required
   // failures and for non-simultaneous rivals; the dispatcher decides what happens.
   void setState(GestureRecognizerState state);
+  // A continuous gesture that never began fails; one that began goes to `ending`.
+  void finishContinuous(GestureRecognizerState ending);
   // Asked to recognise, but a recogniser it requires to fail has not yet failed.
   bool isWaitingToRecognize() const { return pending_.has_value(); }
 
