@@ -9,14 +9,14 @@ namespace wickbase {
 
 // The framework's own debug lines; the app switches them off at launch.
 class CDDebugLog {
- public:
+public:
   static void setEnabled(bool enabled) { enabled_.store(enabled); }
   static bool isEnabled() { return enabled_.load(); }
   static void log(std::string_view line) {
     if (isEnabled()) core::logLine(line);
   }
 
- private:
+private:
   static inline std::atomic<bool> enabled_{true};
 };
 

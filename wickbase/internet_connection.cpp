@@ -44,8 +44,8 @@ bool TcpConnectivityCheck::isOnline() {
 MRWInternetConnection::MRWInternetConnection() {
   const char* host = std::getenv("SONVELLE_CONNECTIVITY_HOST");
   const char* port = std::getenv("SONVELLE_CONNECTIVITY_PORT");
-  check_ = std::make_shared<TcpConnectivityCheck>(host && *host ? host : "1.1.1.1",
-                                                  port && *port ? std::atoi(port) : 53);
+  check_ =
+      std::make_shared<TcpConnectivityCheck>(host && *host ? host : "1.1.1.1", port && *port ? std::atoi(port) : 53);
 }
 
 MRWInternetConnection& MRWInternetConnection::sharedInstance() {
@@ -63,8 +63,10 @@ bool MRWInternetConnection::checkInternetConnectionWithNoInternetAlert(bool show
   }
   bool online = check && check->isOnline();
   if (!online && showAlert) {
-    if (alert) alert();
-    else core::log("MRWInternetConnection => No Internet Connection");
+    if (alert)
+      alert();
+    else
+      core::log("MRWInternetConnection => No Internet Connection");
   }
   return online;
 }

@@ -10,19 +10,19 @@ namespace wickbase {
 
 // Whether the device can reach the network. Behind an interface so tests use a fake.
 class ConnectivityCheck {
- public:
+public:
   virtual ~ConnectivityCheck() = default;
   virtual bool isOnline() = 0;
 };
 
 // Tries a TCP connection to host:port and gives up after the time-out.
 class TcpConnectivityCheck : public ConnectivityCheck {
- public:
+public:
   TcpConnectivityCheck(std::string host, int port, int timeoutMilliseconds = 1500)
       : host_(std::move(host)), port_(port), timeoutMs_(timeoutMilliseconds) {}
   bool isOnline() override;
 
- private:
+private:
   std::string host_;
   int port_ = 0;
   int timeoutMs_ = 1500;
@@ -30,7 +30,7 @@ class TcpConnectivityCheck : public ConnectivityCheck {
 
 // Answers what it is told and counts the questions.
 class FakeConnectivityCheck : public ConnectivityCheck {
- public:
+public:
   explicit FakeConnectivityCheck(bool online = true) : online(online) {}
   bool isOnline() override {
     ++checks;
@@ -42,7 +42,7 @@ class FakeConnectivityCheck : public ConnectivityCheck {
 
 // The connection test and its no-connection alert.
 class MRWInternetConnection {
- public:
+public:
   static MRWInternetConnection& sharedInstance();
 
   // YES when the device is online. When offline and `showAlert` is set, the alert handler runs
@@ -54,7 +54,7 @@ class MRWInternetConnection {
   void setConnectivityCheck(std::shared_ptr<ConnectivityCheck> check);
   void setNoInternetAlertHandler(std::function<void()> handler);
 
- private:
+private:
   MRWInternetConnection();
   std::mutex mutex_;
   std::shared_ptr<ConnectivityCheck> check_;

@@ -20,7 +20,7 @@ using AttributeValues = std::map<std::string, store::Value>;
 // names it with `static constexpr const char* entityName` and is constructible from its managed
 // object. Reading the same stored record twice gives the same wrapper while one is alive.
 class MRCoreObject : public std::enable_shared_from_this<MRCoreObject> {
- public:
+public:
   explicit MRCoreObject(std::shared_ptr<store::ManagedObject> object) : object_(std::move(object)) {}
   virtual ~MRCoreObject() = default;
 
@@ -56,7 +56,7 @@ class MRCoreObject : public std::enable_shared_from_this<MRCoreObject> {
 
   void deleteFromContext();
 
- private:
+private:
   static std::shared_ptr<MRCoreObject> cached(const std::shared_ptr<store::ManagedObject>& object);
   static void remember(const std::shared_ptr<MRCoreObject>& wrapper);
   template <class T>
@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<T>> MRCoreObject::readUsing(const std::shared_ptr<Ma
 // The managed-object context of a model, by model name; the same object on every call. The
 // database lies in the home folder: Library/Application Support/<model>.sqlite.
 class MRKeyedContext {
- public:
+public:
   static MRKeyedContext& sharedInstance();
   // Null for a model name that is not a plain identifier. A file that cannot be opened as a
   // database is kept aside (renamed "<file>.corrupt-<n>") and a new empty store is started.
@@ -112,13 +112,13 @@ class MRKeyedContext {
   static std::string storePathForKey(const std::string& modelName);
   void removeAllContexts();  // tests: the next call opens the file again
 
- private:
+private:
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ManagedObjectContext>> contexts_;
 };
 
 class MRCoreDataContext {
- public:
+public:
   static MRCoreDataContext& sharedInstance();
   // Writes the context to disk; a failure is logged and answered false.
   bool saveContext(const std::shared_ptr<ManagedObjectContext>& context);

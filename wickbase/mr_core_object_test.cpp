@@ -14,27 +14,27 @@ namespace {
 using namespace wickbase;
 
 class Note : public MRObject {
- public:
+public:
   std::optional<std::string> text;
   core::Time at;
   std::string className() const override { return "Note"; }
   const PropertyList& properties() const override {
-    static const PropertyList list = {property("text", kTypeString, &Note::text),
-                                      property("at", kTypeTime, &Note::at)};
+    static const PropertyList list = {property("text", kTypeString, &Note::text), property("at", kTypeTime, &Note::at)};
     return list;
   }
 };
 
 class Item : public MRCoreObject {
- public:
+public:
   static constexpr const char* entityName = "Item";
   using MRCoreObject::MRCoreObject;
 };
 
 class MRCoreObjectTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("wickbase_home_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    home_ = fs::temp_directory_path() /
+            ("wickbase_home_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(home_);
     core::Paths::setHome(home_.string());
     MRKeyedContext::sharedInstance().removeAllContexts();

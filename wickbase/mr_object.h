@@ -56,13 +56,25 @@ struct ObjectRef {
 };
 
 // One property's value as the coding sees it. monostate is "nothing" (an absent object).
-using PropertyValue = std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, core::Time,
-                                   core::TimeRange, core::AffineTransform, core::Size, core::URL,
-                                   std::vector<double>, ImageData, core::Value, ObjectRef>;
+using PropertyValue =
+    std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, core::Time, core::TimeRange,
+                 core::AffineTransform, core::Size, core::URL, std::vector<double>, ImageData, core::Value, ObjectRef>;
 
 enum class PropertyKind {
-  Bool, Integer, Unsigned, Double, String, Time, TimeRange, Transform, Size, URL, NumberArray, Image,
-  Dictionary, Object
+  Bool,
+  Integer,
+  Unsigned,
+  Double,
+  String,
+  Time,
+  TimeRange,
+  Transform,
+  Size,
+  URL,
+  NumberArray,
+  Image,
+  Dictionary,
+  Object
 };
 
 class MRObject;
@@ -85,7 +97,7 @@ struct PropertyTraits;
 // (a static list that starts with its base's) and its class name; the saved form is one entry
 // per saved property, under the class name, so a record restored from it has the same class.
 class MRObject : public std::enable_shared_from_this<MRObject> {
- public:
+public:
   MRObject() = default;
   virtual ~MRObject() = default;
 
@@ -119,7 +131,7 @@ class MRObject : public std::enable_shared_from_this<MRObject> {
   static void registerClass(const std::string& name, Factory factory);
   static bool isClassRegistered(const std::string& name);
 
- protected:
+protected:
   // MRObject's own conversion of a value of any kind, used by the hooks for codes they do not
   // handle. URLs and strings become text, number lists arrays, images {"width","height","pixels"}.
   std::optional<core::Value> convertValue(const PropertyValue& value, const std::string& key);
@@ -137,10 +149,14 @@ struct PropertyTraits<bool> {
   static constexpr PropertyKind kind = PropertyKind::Bool;
   static PropertyValue get(const bool& v) { return v; }
   static void set(bool& m, const PropertyValue& v) {
-    if (auto b = std::get_if<bool>(&v)) m = *b;
-    else if (auto i = std::get_if<int64_t>(&v)) m = *i != 0;
-    else if (auto d = std::get_if<double>(&v)) m = *d != 0;
-    else m = false;
+    if (auto b = std::get_if<bool>(&v))
+      m = *b;
+    else if (auto i = std::get_if<int64_t>(&v))
+      m = *i != 0;
+    else if (auto d = std::get_if<double>(&v))
+      m = *d != 0;
+    else
+      m = false;
   }
 };
 
@@ -149,11 +165,16 @@ struct PropertyTraits<T, std::enable_if_t<std::is_integral_v<T> && std::is_signe
   static constexpr PropertyKind kind = PropertyKind::Integer;
   static PropertyValue get(const T& v) { return static_cast<int64_t>(v); }
   static void set(T& m, const PropertyValue& v) {
-    if (auto i = std::get_if<int64_t>(&v)) m = static_cast<T>(*i);
-    else if (auto u = std::get_if<uint64_t>(&v)) m = static_cast<T>(*u);
-    else if (auto d = std::get_if<double>(&v)) m = static_cast<T>(*d);
-    else if (auto b = std::get_if<bool>(&v)) m = *b;
-    else m = 0;
+    if (auto i = std::get_if<int64_t>(&v))
+      m = static_cast<T>(*i);
+    else if (auto u = std::get_if<uint64_t>(&v))
+      m = static_cast<T>(*u);
+    else if (auto d = std::get_if<double>(&v))
+      m = static_cast<T>(*d);
+    else if (auto b = std::get_if<bool>(&v))
+      m = *b;
+    else
+      m = 0;
   }
 };
 
@@ -162,10 +183,14 @@ struct PropertyTraits<T, std::enable_if_t<std::is_integral_v<T> && std::is_unsig
   static constexpr PropertyKind kind = PropertyKind::Unsigned;
   static PropertyValue get(const T& v) { return static_cast<uint64_t>(v); }
   static void set(T& m, const PropertyValue& v) {
-    if (auto u = std::get_if<uint64_t>(&v)) m = static_cast<T>(*u);
-    else if (auto i = std::get_if<int64_t>(&v)) m = static_cast<T>(*i);
-    else if (auto d = std::get_if<double>(&v)) m = *d < 0 ? 0 : static_cast<T>(*d);
-    else m = 0;
+    if (auto u = std::get_if<uint64_t>(&v))
+      m = static_cast<T>(*u);
+    else if (auto i = std::get_if<int64_t>(&v))
+      m = static_cast<T>(*i);
+    else if (auto d = std::get_if<double>(&v))
+      m = *d < 0 ? 0 : static_cast<T>(*d);
+    else
+      m = 0;
   }
 };
 
@@ -174,10 +199,14 @@ struct PropertyTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static constexpr PropertyKind kind = PropertyKind::Double;
   static PropertyValue get(const T& v) { return static_cast<double>(v); }
   static void set(T& m, const PropertyValue& v) {
-    if (auto d = std::get_if<double>(&v)) m = static_cast<T>(*d);
-    else if (auto i = std::get_if<int64_t>(&v)) m = static_cast<T>(*i);
-    else if (auto u = std::get_if<uint64_t>(&v)) m = static_cast<T>(*u);
-    else m = 0;
+    if (auto d = std::get_if<double>(&v))
+      m = static_cast<T>(*d);
+    else if (auto i = std::get_if<int64_t>(&v))
+      m = static_cast<T>(*i);
+    else if (auto u = std::get_if<uint64_t>(&v))
+      m = static_cast<T>(*u);
+    else
+      m = 0;
   }
 };
 
@@ -196,33 +225,43 @@ template <class T>
 struct PlainValueTraits {
   static PropertyValue get(const T& v) { return v; }
   static void set(T& m, const PropertyValue& v) {
-    if (auto p = std::get_if<T>(&v)) m = *p;
-    else m = T{};
+    if (auto p = std::get_if<T>(&v))
+      m = *p;
+    else
+      m = T{};
   }
 };
 
-template <> struct PropertyTraits<core::Time> : PlainValueTraits<core::Time> {
+template <>
+struct PropertyTraits<core::Time> : PlainValueTraits<core::Time> {
   static constexpr PropertyKind kind = PropertyKind::Time;
 };
-template <> struct PropertyTraits<core::TimeRange> : PlainValueTraits<core::TimeRange> {
+template <>
+struct PropertyTraits<core::TimeRange> : PlainValueTraits<core::TimeRange> {
   static constexpr PropertyKind kind = PropertyKind::TimeRange;
 };
-template <> struct PropertyTraits<core::AffineTransform> {
+template <>
+struct PropertyTraits<core::AffineTransform> {
   static constexpr PropertyKind kind = PropertyKind::Transform;
   static PropertyValue get(const core::AffineTransform& v) { return v; }
   // Cleared transforms are all zero, as a never-set transform field is.
   static void set(core::AffineTransform& m, const PropertyValue& v) {
-    if (auto p = std::get_if<core::AffineTransform>(&v)) m = *p;
-    else m = core::AffineTransform{0, 0, 0, 0, 0, 0};
+    if (auto p = std::get_if<core::AffineTransform>(&v))
+      m = *p;
+    else
+      m = core::AffineTransform{0, 0, 0, 0, 0, 0};
   }
 };
-template <> struct PropertyTraits<core::Size> : PlainValueTraits<core::Size> {
+template <>
+struct PropertyTraits<core::Size> : PlainValueTraits<core::Size> {
   static constexpr PropertyKind kind = PropertyKind::Size;
 };
-template <> struct PropertyTraits<core::Value> : PlainValueTraits<core::Value> {
+template <>
+struct PropertyTraits<core::Value> : PlainValueTraits<core::Value> {
   static constexpr PropertyKind kind = PropertyKind::Dictionary;
 };
-template <> struct PropertyTraits<ImageData> : PlainValueTraits<ImageData> {
+template <>
+struct PropertyTraits<ImageData> : PlainValueTraits<ImageData> {
   static constexpr PropertyKind kind = PropertyKind::Image;
 };
 
@@ -233,8 +272,10 @@ struct PropertyTraits<std::optional<std::string>> {
     return v ? PropertyValue(*v) : PropertyValue(std::monostate{});
   }
   static void set(std::optional<std::string>& m, const PropertyValue& v) {
-    if (auto p = std::get_if<std::string>(&v)) m = *p;
-    else m.reset();
+    if (auto p = std::get_if<std::string>(&v))
+      m = *p;
+    else
+      m.reset();
   }
 };
 template <>
@@ -242,8 +283,10 @@ struct PropertyTraits<std::string> {
   static constexpr PropertyKind kind = PropertyKind::String;
   static PropertyValue get(const std::string& v) { return v; }
   static void set(std::string& m, const PropertyValue& v) {
-    if (auto p = std::get_if<std::string>(&v)) m = *p;
-    else m.clear();
+    if (auto p = std::get_if<std::string>(&v))
+      m = *p;
+    else
+      m.clear();
   }
 };
 
@@ -254,8 +297,10 @@ struct PropertyTraits<std::optional<core::URL>> {
     return v ? PropertyValue(*v) : PropertyValue(std::monostate{});
   }
   static void set(std::optional<core::URL>& m, const PropertyValue& v) {
-    if (auto p = std::get_if<core::URL>(&v)) m = *p;
-    else m.reset();
+    if (auto p = std::get_if<core::URL>(&v))
+      m = *p;
+    else
+      m.reset();
   }
 };
 
@@ -280,8 +325,10 @@ struct PropertyTraits<std::shared_ptr<T>> {
   }
   static void set(std::shared_ptr<T>& m, const PropertyValue& v) {
     auto r = std::get_if<ObjectRef>(&v);
-    if (r && r->type && *r->type == typeid(T)) m = std::static_pointer_cast<T>(r->object);
-    else m.reset();
+    if (r && r->type && *r->type == typeid(T))
+      m = std::static_pointer_cast<T>(r->object);
+    else
+      m.reset();
   }
 };
 

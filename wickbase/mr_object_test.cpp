@@ -11,7 +11,7 @@ using namespace wickbase;
 struct Gadget {};
 
 class Sample : public MRObject {
- public:
+public:
   bool flag = false;
   int64_t count = 0;
   int32_t small = 0;
@@ -56,7 +56,7 @@ class Sample : public MRObject {
 
 // A subclass whose hook leaves one property out.
 class QuietSample : public Sample {
- public:
+public:
   std::string className() const override { return "QuietSample"; }
   std::optional<core::Value> serializeValue(const PropertyValue& value, const std::string& key) override {
     if (key == "name") return std::nullopt;
@@ -65,7 +65,7 @@ class QuietSample : public Sample {
 };
 
 class MRObjectTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     MRObject::registerClass("Sample", [] { return std::make_shared<Sample>(); });
     MRObject::registerClass("QuietSample", [] { return std::make_shared<QuietSample>(); });

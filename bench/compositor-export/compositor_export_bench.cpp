@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no composition\n");
     return 1;
   }
-  auto session = media::AssetExportSession::exportSessionWithAsset(rec->avComposition,
-                                                                   media::AssetExportPreset1920x1080);
+  auto session =
+      media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset1920x1080);
   session->outputURL = out;
   session->videoComposition = rec->avVideoComposition;
   session->audioMix = rec->avAudioMix;

@@ -44,7 +44,8 @@ int encode(const char* raw, int w, int h, const char* out, const char* preset, i
   int64_t n = 0;
   for (;; ++n) {
     for (int y = 0; y < h; ++y) {
-      in.read(reinterpret_cast<char*>(frame->baseAddress() + frame->bytesPerRow() * y), static_cast<std::streamsize>(w) * 4);
+      in.read(reinterpret_cast<char*>(frame->baseAddress() + frame->bytesPerRow() * y),
+              static_cast<std::streamsize>(w) * 4);
     }
     if (!in) break;
     if (!encoder->appendVideo(*frame, core::Time::make(n, 30), &error)) {
@@ -95,7 +96,8 @@ int mix(const char* sound, double seconds) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "encode" && argc == 8) return encode(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argv[5], argv[6], std::stoi(argv[7]));
+  if (mode == "encode" && argc == 8)
+    return encode(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argv[5], argv[6], std::stoi(argv[7]));
   if (mode == "mix" && argc == 4) return mix(argv[2], std::stod(argv[3]));
   std::fprintf(stderr, "usage: %s encode <raw bgra> <w> <h> <out> <preset> <crf> | mix <sound> <seconds>\n", argv[0]);
   return 2;

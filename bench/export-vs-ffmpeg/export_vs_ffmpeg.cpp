@@ -27,12 +27,14 @@ int main(int argc, char** argv) {
   auto composition = media::MutableComposition::composition();
   core::TimeRange whole = video[0]->timeRange();
   core::Error error;
-  if (!composition->addMutableTrack(media::MediaType::Video)->insertTimeRange(whole, video[0], core::Time::zero(), &error)) {
+  if (!composition->addMutableTrack(media::MediaType::Video)
+           ->insertTimeRange(whole, video[0], core::Time::zero(), &error)) {
     std::fprintf(stderr, "%s\n", error.message.c_str());
     return 1;
   }
   if (!audio.empty()) {
-    core::TimeRange a = core::TimeRange::make(core::Time::zero(), core::minimum(audio[0]->timeRange().duration, whole.duration));
+    core::TimeRange a =
+        core::TimeRange::make(core::Time::zero(), core::minimum(audio[0]->timeRange().duration, whole.duration));
     composition->addMutableTrack(media::MediaType::Audio)->insertTimeRange(a, audio[0], core::Time::zero(), &error);
   }
   auto vc = media::MutableVideoComposition::videoComposition();

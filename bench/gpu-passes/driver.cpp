@@ -98,12 +98,10 @@ int main() {
 
   double lookup1080 = 0;
   for (auto [w, h, label] : {std::tuple{1280, 720, "720p"}, std::tuple{1920, 1080, "1080p"}}) {
-    Result copyRun = framesPerSecond(w, h, [&](auto& in, auto& out) {
-      copy->doSimplePass(kQuad, kCoordinates, true, false, in, out);
-    });
-    Result lookupRun = framesPerSecond(w, h, [&](auto& in, auto& out) {
-      filter->doFilter(kQuad, kCoordinates, true, in, lookup, out);
-    });
+    Result copyRun = framesPerSecond(
+        w, h, [&](auto& in, auto& out) { copy->doSimplePass(kQuad, kCoordinates, true, false, in, out); });
+    Result lookupRun = framesPerSecond(
+        w, h, [&](auto& in, auto& out) { filter->doFilter(kQuad, kCoordinates, true, in, lookup, out); });
     std::printf("copy_%s_fps=%.1f (cpu %.1f ms/frame)\n", label, copyRun.fps, copyRun.cpuMsPerFrame);
     std::printf("lookup_%s_cpu_ms_per_frame=%.1f\n", label, lookupRun.cpuMsPerFrame);
     if (h == 1080) {

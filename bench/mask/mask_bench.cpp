@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ml::Mask mask;
-  auto frame = [&](int i) {
-    return ml::FrameView{images[i % kDistinct].data(), kWidth, kHeight, kWidth * 4};
-  };
+  auto frame = [&](int i) { return ml::FrameView{images[i % kDistinct].data(), kWidth, kHeight, kWidth * 4}; };
   for (int i = 0; i < 10; ++i) (void)(*segmenter)->segment(frame(i), 0, mask);
 
   std::vector<double> ms;

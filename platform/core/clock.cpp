@@ -17,9 +17,7 @@ std::atomic<double> gVirtualNow{0};
 
 std::thread::id mainThreadId() { return gMainThread; }
 
-double realNow() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count();
-}
+double realNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count(); }
 
 void setVirtualNow(double t) { gVirtualNow.store(t); }
 

@@ -183,22 +183,37 @@ std::string format(Date date, std::string_view pattern, TimeZone zone) {
     size_t n = tok.count;
     int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
     switch (tok.letter) {
-      case 0: out += tok.literal; break;
+      case 0:
+        out += tok.literal;
+        break;
       case 'y': {
         long year = tm.tm_year + 1900L;
         out += n == 2 ? pad(year % 100, 2) : pad(year, n);
         break;
       }
       case 'M':
-        if (n >= 4) out += kMonths[tm.tm_mon];
-        else if (n == 3) out += std::string(kMonths[tm.tm_mon]).substr(0, 3);
-        else out += pad(tm.tm_mon + 1, n);
+        if (n >= 4)
+          out += kMonths[tm.tm_mon];
+        else if (n == 3)
+          out += std::string(kMonths[tm.tm_mon]).substr(0, 3);
+        else
+          out += pad(tm.tm_mon + 1, n);
         break;
-      case 'd': out += pad(tm.tm_mday, n); break;
-      case 'H': out += pad(tm.tm_hour, n); break;
-      case 'h': out += pad(hour12, n); break;
-      case 'm': out += pad(tm.tm_min, n); break;
-      case 's': out += pad(tm.tm_sec, n); break;
+      case 'd':
+        out += pad(tm.tm_mday, n);
+        break;
+      case 'H':
+        out += pad(tm.tm_hour, n);
+        break;
+      case 'h':
+        out += pad(hour12, n);
+        break;
+      case 'm':
+        out += pad(tm.tm_min, n);
+        break;
+      case 's':
+        out += pad(tm.tm_sec, n);
+        break;
       case 'S': {
         int digits = int(std::min<size_t>(n, 9));
         std::string text = fmt::format("{:.{}f}", fraction, digits);
@@ -206,16 +221,25 @@ std::string format(Date date, std::string_view pattern, TimeZone zone) {
         out += text[0] == '1' ? std::string(size_t(digits), '9') : text.substr(2);
         break;
       }
-      case 'a': out += tm.tm_hour < 12 ? "AM" : "PM"; break;
-      case 'E':
-        if (n >= 4) out += kDays[tm.tm_wday];
-        else out += std::string(kDays[tm.tm_wday]).substr(0, 3);
+      case 'a':
+        out += tm.tm_hour < 12 ? "AM" : "PM";
         break;
-      case 'V': out += zoneIdentifier(zone); break;
+      case 'E':
+        if (n >= 4)
+          out += kDays[tm.tm_wday];
+        else
+          out += std::string(kDays[tm.tm_wday]).substr(0, 3);
+        break;
+      case 'V':
+        out += zoneIdentifier(zone);
+        break;
       case 'Z':
-        if (n <= 3) out += offsetText(tm.tm_gmtoff, false, false);
-        else if (n == 4) out += "GMT" + (tm.tm_gmtoff ? offsetText(tm.tm_gmtoff, true, false) : std::string());
-        else out += offsetText(tm.tm_gmtoff, true, true);
+        if (n <= 3)
+          out += offsetText(tm.tm_gmtoff, false, false);
+        else if (n == 4)
+          out += "GMT" + (tm.tm_gmtoff ? offsetText(tm.tm_gmtoff, true, false) : std::string());
+        else
+          out += offsetText(tm.tm_gmtoff, true, true);
         break;
     }
   }
@@ -275,14 +299,22 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern, TimeZ
           return std::nullopt;
         }
         break;
-      case 'd': if (!digits(1, 2, day)) return std::nullopt; break;
-      case 'H': if (!digits(1, 2, hour)) return std::nullopt; break;
+      case 'd':
+        if (!digits(1, 2, day)) return std::nullopt;
+        break;
+      case 'H':
+        if (!digits(1, 2, hour)) return std::nullopt;
+        break;
       case 'h':
         if (!digits(1, 2, hour)) return std::nullopt;
         hour12 = true;
         break;
-      case 'm': if (!digits(1, 2, minute)) return std::nullopt; break;
-      case 's': if (!digits(1, 2, second)) return std::nullopt; break;
+      case 'm':
+        if (!digits(1, 2, minute)) return std::nullopt;
+        break;
+      case 's':
+        if (!digits(1, 2, second)) return std::nullopt;
+        break;
       case 'S': {
         size_t start = pos;
         if (!digits(1, n, v)) return std::nullopt;
@@ -290,9 +322,12 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern, TimeZ
         break;
       }
       case 'a':
-        if (equalsIgnoringCase(text.substr(pos, 2), "AM")) pm = 0;
-        else if (equalsIgnoringCase(text.substr(pos, 2), "PM")) pm = 1;
-        else return std::nullopt;
+        if (equalsIgnoringCase(text.substr(pos, 2), "AM"))
+          pm = 0;
+        else if (equalsIgnoringCase(text.substr(pos, 2), "PM"))
+          pm = 1;
+        else
+          return std::nullopt;
         pos += 2;
         break;
       case 'E':
@@ -300,13 +335,16 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern, TimeZ
         break;
       case 'V': {
         size_t start = pos;
-        while (pos < text.size() && (std::isalnum((unsigned char)text[pos]) || text[pos] == '/' ||
-                                     text[pos] == '_' || text[pos] == '-' || text[pos] == '+'))
+        while (pos < text.size() && (std::isalnum((unsigned char)text[pos]) || text[pos] == '/' || text[pos] == '_' ||
+                                     text[pos] == '-' || text[pos] == '+'))
           ++pos;
         std::string_view id = text.substr(start, pos - start);
-        if (id == "UTC" || id == "GMT" || id == "Etc/UTC" || id == "Z") hasOffset = true, offsetSeconds = 0;
-        else if (id == zoneIdentifier(TimeZone::Local)) zone = TimeZone::Local, hasOffset = false;
-        else return std::nullopt;  // other zones are not known here
+        if (id == "UTC" || id == "GMT" || id == "Etc/UTC" || id == "Z")
+          hasOffset = true, offsetSeconds = 0;
+        else if (id == zoneIdentifier(TimeZone::Local))
+          zone = TimeZone::Local, hasOffset = false;
+        else
+          return std::nullopt;  // other zones are not known here
         break;
       }
       case 'Z': {
@@ -317,7 +355,10 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern, TimeZ
           break;
         }
         if (pos >= text.size() || (text[pos] != '+' && text[pos] != '-')) {
-          if (n == 4) { hasOffset = true, offsetSeconds = 0; break; }  // "GMT" alone
+          if (n == 4) {
+            hasOffset = true, offsetSeconds = 0;
+            break;
+          }  // "GMT" alone
           return std::nullopt;
         }
         long sign = text[pos++] == '-' ? -1 : 1, oh = 0, om = 0;
@@ -334,8 +375,7 @@ std::optional<Date> parse(std::string_view text, std::string_view pattern, TimeZ
     if (hour12 && (hour < 1 || hour > 12)) return std::nullopt;
     if (pm >= 0) hour = hour % 12 + (pm ? 12 : 0);
   }
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-    return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   DateComponents c;
   c.year = int(year);
   c.month = int(month);
@@ -364,7 +404,8 @@ std::optional<Date> parseISO8601(std::string_view s) {
   };
   std::tm tm{};
   int y, mo, d, h = 0, mi = 0, sec = 0;
-  if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, mo) || s[7] != '-' || !num(8, 2, d)) return std::nullopt;
+  if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, mo) || s[7] != '-' || !num(8, 2, d))
+    return std::nullopt;
   size_t i = 10;
   double fraction = 0;
   int offset = 0;

@@ -2,8 +2,6 @@
 
 namespace core {
 
-std::string Error::describe() const {
-  return domain + " " + std::to_string(code) + ": " + message;
-}
+std::string Error::describe() const { return domain + " " + std::to_string(code) + ": " + message; }
 
 }  // namespace core

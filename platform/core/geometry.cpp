@@ -23,17 +23,35 @@ Rect Rect::infinite() {
 Rect Rect::standardized() const {
   if (isNull()) return *this;
   Rect r = *this;
-  if (r.size.width < 0) { r.origin.x += r.size.width; r.size.width = -r.size.width; }
-  if (r.size.height < 0) { r.origin.y += r.size.height; r.size.height = -r.size.height; }
+  if (r.size.width < 0) {
+    r.origin.x += r.size.width;
+    r.size.width = -r.size.width;
+  }
+  if (r.size.height < 0) {
+    r.origin.y += r.size.height;
+    r.size.height = -r.size.height;
+  }
   return r;
 }
 
 double Rect::minX() const { return standardized().origin.x; }
 double Rect::minY() const { return standardized().origin.y; }
-double Rect::maxX() const { Rect r = standardized(); return r.origin.x + r.size.width; }
-double Rect::maxY() const { Rect r = standardized(); return r.origin.y + r.size.height; }
-double Rect::midX() const { Rect r = standardized(); return r.origin.x + r.size.width / 2; }
-double Rect::midY() const { Rect r = standardized(); return r.origin.y + r.size.height / 2; }
+double Rect::maxX() const {
+  Rect r = standardized();
+  return r.origin.x + r.size.width;
+}
+double Rect::maxY() const {
+  Rect r = standardized();
+  return r.origin.y + r.size.height;
+}
+double Rect::midX() const {
+  Rect r = standardized();
+  return r.origin.x + r.size.width / 2;
+}
+double Rect::midY() const {
+  Rect r = standardized();
+  return r.origin.y + r.size.height / 2;
+}
 double Rect::width() const { return std::fabs(size.width); }
 double Rect::height() const { return std::fabs(size.height); }
 
@@ -68,8 +86,7 @@ bool Rect::containsPoint(Point p) const {
 
 bool Rect::containsRect(const Rect& other) const {
   if (isNull() || other.isNull()) return false;
-  return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() &&
-         other.maxY() <= maxY();
+  return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() && other.maxY() <= maxY();
 }
 
 Rect Rect::insetBy(double dx, double dy) const {
@@ -119,9 +136,8 @@ AffineTransform AffineTransform::makeRotation(double radians) {
 }
 
 AffineTransform AffineTransform::concat(const AffineTransform& t) const {
-  return {a * t.a + b * t.c,         a * t.b + b * t.d,
-          c * t.a + d * t.c,         c * t.b + d * t.d,
-          tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+  return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+          c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 AffineTransform AffineTransform::translate(double x, double y) const { return makeTranslation(x, y).concat(*this); }
@@ -150,12 +166,14 @@ Size AffineTransform::apply(Size s) const { return {a * s.width + c * s.height, 
 Rect AffineTransform::apply(const Rect& rect) const {
   if (rect.isNull()) return rect;
   Rect r = rect.standardized();
-  Point p[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
-                apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+  Point p[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}), apply(Point{r.minX(), r.maxY()}),
+                apply(Point{r.maxX(), r.maxY()})};
   double x1 = p[0].x, x2 = p[0].x, y1 = p[0].y, y2 = p[0].y;
   for (const Point& q : p) {
-    x1 = std::min(x1, q.x); x2 = std::max(x2, q.x);
-    y1 = std::min(y1, q.y); y2 = std::max(y2, q.y);
+    x1 = std::min(x1, q.x);
+    x2 = std::max(x2, q.x);
+    y1 = std::min(y1, q.y);
+    y2 = std::max(y2, q.y);
   }
   return Rect::make(x1, y1, x2 - x1, y2 - y1);
 }
@@ -166,7 +184,9 @@ std::string AffineTransform::toString() const {
 }
 
 std::optional<AffineTransform> AffineTransform::fromString(std::string_view text) {
-  auto skipSpace = [&](size_t& i) { while (i < text.size() && std::isspace((unsigned char)text[i])) ++i; };
+  auto skipSpace = [&](size_t& i) {
+    while (i < text.size() && std::isspace((unsigned char)text[i])) ++i;
+  };
   size_t i = 0;
   skipSpace(i);
   if (i >= text.size() || text[i] != '[') return std::nullopt;
@@ -175,8 +195,8 @@ std::optional<AffineTransform> AffineTransform::fromString(std::string_view text
   for (int k = 0; k < 6; ++k) {
     skipSpace(i);
     size_t start = i;
-    while (i < text.size() && (std::isalnum((unsigned char)text[i]) || text[i] == '.' ||
-                               text[i] == '-' || text[i] == '+'))
+    while (i < text.size() &&
+           (std::isalnum((unsigned char)text[i]) || text[i] == '.' || text[i] == '-' || text[i] == '+'))
       ++i;
     if (start == i) return std::nullopt;
     std::string_view num = text.substr(start, i - start);

@@ -80,12 +80,12 @@ struct AffineTransform {
   AffineTransform translate(double tx, double ty) const;      // translation first, then this
   AffineTransform scale(double sx, double sy) const;          // scale first, then this
   AffineTransform rotate(double radians) const;               // rotation first, then this
-  AffineTransform invert() const;  // a singular transform comes back unchanged
+  AffineTransform invert() const;                             // a singular transform comes back unchanged
   bool isInvertible() const;
   bool isIdentity() const;
 
   Point apply(Point p) const;
-  Size apply(Size s) const;  // no translation
+  Size apply(Size s) const;         // no translation
   Rect apply(const Rect& r) const;  // bounding box of the transformed corners
 
   std::string toString() const;  // "[a, b, c, d, tx, ty]"

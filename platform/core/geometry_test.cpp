@@ -77,9 +77,8 @@ TEST(AffineTransform, TextFormRoundTrips) {
     EXPECT_EQ(*back, t) << t.toString();  // exact: no digits lost
   }
   EXPECT_EQ(AffineTransform::fromString(" [ 1,2 ,3, 4,5,6 ] "), (AffineTransform{1, 2, 3, 4, 5, 6}));
-  for (const char* bad : {"", "[1, 0, 0, 1, 0]", "[1, 0, 0, 1, 0, 0, 0]", "1, 0, 0, 1, 0, 0",
-                          "[1, 0, 0, 1, 0, x]", "[1, 0, 0, 1, 0, 0] junk", "[nan, 0, 0, 1, 0, 0]",
-                          "[1,, 0, 1, 0, 0]"})
+  for (const char* bad : {"", "[1, 0, 0, 1, 0]", "[1, 0, 0, 1, 0, 0, 0]", "1, 0, 0, 1, 0, 0", "[1, 0, 0, 1, 0, x]",
+                          "[1, 0, 0, 1, 0, 0] junk", "[nan, 0, 0, 1, 0, 0]", "[1,, 0, 1, 0, 0]"})
     EXPECT_FALSE(AffineTransform::fromString(bad)) << bad;
 }
 

@@ -74,16 +74,21 @@ std::optional<Data> base64Decode(std::string_view text) {
 
 Value fromNlohmann(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return Value();
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(j.get<int64_t>());
+    case nlohmann::json::value_t::null:
+      return Value();
+    case nlohmann::json::value_t::boolean:
+      return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return Value(j.get<int64_t>());
     case nlohmann::json::value_t::number_unsigned: {
       uint64_t u = j.get<uint64_t>();
       if (u > uint64_t(INT64_MAX)) return Value(double(u));
       return Value(int64_t(u));
     }
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+    case nlohmann::json::value_t::number_float:
+      return Value(j.get<double>());
+    case nlohmann::json::value_t::string:
+      return Value(j.get<std::string>());
     case nlohmann::json::value_t::binary: {
       const auto& b = j.get_binary();
       return Value(Data(b.begin(), b.end()));
@@ -105,23 +110,30 @@ Value fromNlohmann(const nlohmann::json& j) {
       for (auto it = j.begin(); it != j.end(); ++it) d.insert_or_assign(it.key(), fromNlohmann(it.value()));
       return Value(std::move(d));
     }
-    default: return Value();
+    default:
+      return Value();
   }
 }
 
 nlohmann::json toNlohmann(const Value& v) {
   switch (v.type()) {
-    case Value::Type::Null: return nullptr;
-    case Value::Type::Bool: return v.boolValue();
-    case Value::Type::Integer: return v.intValue();
+    case Value::Type::Null:
+      return nullptr;
+    case Value::Type::Bool:
+      return v.boolValue();
+    case Value::Type::Integer:
+      return v.intValue();
     case Value::Type::Real: {
       double d = v.doubleValue();
       if (!std::isfinite(d)) return nullptr;  // JSON has no NaN or infinity
       return d;
     }
-    case Value::Type::String: return v.stringValue();
-    case Value::Type::Data: return nlohmann::json{{"$data", base64Encode(v.dataValue())}};
-    case Value::Type::Date: return nlohmann::json{{"$date", v.dateValue().timeIntervalSince1970}};
+    case Value::Type::String:
+      return v.stringValue();
+    case Value::Type::Data:
+      return nlohmann::json{{"$data", base64Encode(v.dataValue())}};
+    case Value::Type::Date:
+      return nlohmann::json{{"$date", v.dateValue().timeIntervalSince1970}};
     case Value::Type::Array: {
       nlohmann::json a = nlohmann::json::array();
       for (const auto& e : v.arrayValue()) a.push_back(toNlohmann(e));

@@ -41,13 +41,21 @@ TEST(Uuid, UpperCaseVersion4AndUnique) {
 
 TEST(Date, FormatsPatterns) {
   Date d{1709634030.25};  // 2024-03-05 10:20:30.25 UTC, a Tuesday
-  struct Case { const char* pattern; const char* text; };
+  struct Case {
+    const char* pattern;
+    const char* text;
+  };
   const Case cases[] = {
-      {"yyyy-MM-dd HH:mm:ss", "2024-03-05 10:20:30"}, {"dd MMM yyyy", "05 Mar 2024"},
-      {"yyyy-MM-dd", "2024-03-05"},                   {"MMM dd, yyyy", "Mar 05, 2024"},
-      {"HH:mm", "10:20"},                             {"h:mm a", "10:20 AM"},
-      {"EEE, d MMMM yy", "Tue, 5 March 24"},          {"EEEE", "Tuesday"},
-      {"ss.SSS", "30.250"},                           {"'at' HH 'o''clock'", "at 10 o'clock"},
+      {"yyyy-MM-dd HH:mm:ss", "2024-03-05 10:20:30"},
+      {"dd MMM yyyy", "05 Mar 2024"},
+      {"yyyy-MM-dd", "2024-03-05"},
+      {"MMM dd, yyyy", "Mar 05, 2024"},
+      {"HH:mm", "10:20"},
+      {"h:mm a", "10:20 AM"},
+      {"EEE, d MMMM yy", "Tue, 5 March 24"},
+      {"EEEE", "Tuesday"},
+      {"ss.SSS", "30.250"},
+      {"'at' HH 'o''clock'", "at 10 o'clock"},
       {"yyyyMMdd_HHmmss", "20240305_102030"},
   };
   for (const auto& c : cases) EXPECT_EQ(format(d, c.pattern, TimeZone::UTC), c.text) << c.pattern;
@@ -73,8 +81,8 @@ TEST(Date, ParsesWhatItFormats) {
   EXPECT_EQ(parse("2024-03-05 10:20:30 UTC", "yyyy-MM-dd HH:mm:ss VV", TimeZone::Local)->timeIntervalSince1970,
             1709634030);
   EXPECT_EQ(parse("2024-03-05 12:20:30 +0200", "yyyy-MM-dd HH:mm:ss Z")->timeIntervalSince1970, 1709634030);
-  for (const char* bad : {"2024-02-30 10:00:00", "2024-03-05 10:20", "2024-03-05 10:20:30 extra",
-                          "2024-03-05 25:00:00", "yesterday"})
+  for (const char* bad :
+       {"2024-02-30 10:00:00", "2024-03-05 10:20", "2024-03-05 10:20:30 extra", "2024-03-05 25:00:00", "yesterday"})
     EXPECT_FALSE(parse(bad, "yyyy-MM-dd HH:mm:ss", TimeZone::UTC)) << bad;
   EXPECT_FALSE(parse("2024-03-05 10:20:30 Mars/Olympus", "yyyy-MM-dd HH:mm:ss VV"));
 

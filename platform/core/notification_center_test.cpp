@@ -12,7 +12,8 @@ TEST(NotificationCenter, DeliversInRegistrationOrderWithObjectFilter) {
   NotificationCenter center;
   std::vector<std::string> seen;
   int sender = 0, otherSender = 0;
-  center.addObserver("Changed", nullptr, [&](const Notification& n) { seen.push_back("any:" + n.userInfo["k"].stringValue()); });
+  center.addObserver("Changed", nullptr,
+                     [&](const Notification& n) { seen.push_back("any:" + n.userInfo["k"].stringValue()); });
   center.addObserver("Changed", &sender, [&](const Notification&) { seen.push_back("sender"); });
   center.addObserver("", nullptr, [&](const Notification& n) { seen.push_back("all:" + n.name); });
   center.addObserver("Other", nullptr, [&](const Notification&) { seen.push_back("other"); });
@@ -48,8 +49,10 @@ TEST(NotificationCenter, RemovalDuringDelivery) {
 TEST(NotificationCenter, WholesaleRemovalByOwner) {
   NotificationCenter center;
   int owner = 0, a = 0, b = 0;
-  center.addObserver("N", nullptr, [&](const Notification&) { ++a; }, &owner);
-  center.addObserver("M", nullptr, [&](const Notification&) { ++a; }, &owner);
+  center.addObserver(
+      "N", nullptr, [&](const Notification&) { ++a; }, &owner);
+  center.addObserver(
+      "M", nullptr, [&](const Notification&) { ++a; }, &owner);
   center.addObserver("N", nullptr, [&](const Notification&) { ++b; });
   center.removeObserversFor(&owner);
   center.post("N");

@@ -116,8 +116,7 @@ std::string Paths::bundle() {
 
 std::optional<std::string> safeJoin(std::string_view base, std::string_view relative) {
   if (relative.empty() || relative.front() == '/') return std::nullopt;
-  if (relative.find('\0') != std::string_view::npos || base.find('\0') != std::string_view::npos)
-    return std::nullopt;
+  if (relative.find('\0') != std::string_view::npos || base.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (start <= relative.size()) {

@@ -11,8 +11,8 @@ namespace core {
 class Paths {
 public:
   static void configure(int argc, char** argv);  // reads --home <dir> and --home=<dir>
-  static void setHome(std::string path);          // tests
-  static void setBundle(std::string path);        // tests
+  static void setHome(std::string path);         // tests
+  static void setBundle(std::string path);       // tests
   static std::string home();
   static std::string documents();    // <home>/Documents
   static std::string library();      // <home>/Library

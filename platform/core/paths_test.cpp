@@ -11,7 +11,10 @@ namespace {
 using namespace std::string_literals;
 
 TEST(SafeJoin, RefusesEscapes) {
-  struct Case { std::string relative; std::optional<std::string> expected; };
+  struct Case {
+    std::string relative;
+    std::optional<std::string> expected;
+  };
   const Case cases[] = {
       {"a/b.mp4", "/base/a/b.mp4"},
       {"./a//b", "/base/a/b"},

@@ -40,7 +40,7 @@ std::optional<Value> toValue(plist_t node, int depth) {
       uint64_t u = 0;
       plist_get_uid_val(node, &u);
       return Value(u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                      : int64_t(u));
+                                                                     : int64_t(u));
     }
     case PLIST_REAL: {
       double d = 0;
@@ -103,18 +103,24 @@ std::optional<Value> toValue(plist_t node, int depth) {
       std::free(it);
       return Value(std::move(d));
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 plist_t toPlist(const Value& v, int depth) {
   if (depth > kMaxDepth) return nullptr;
   switch (v.type()) {
-    case Value::Type::Null: return nullptr;  // property lists have no null
-    case Value::Type::Bool: return plist_new_bool(v.boolValue() ? 1 : 0);
-    case Value::Type::Integer: return plist_new_uint(uint64_t(v.intValue()));
-    case Value::Type::Real: return plist_new_real(v.doubleValue());
-    case Value::Type::String: return plist_new_string(v.stringValue().c_str());
+    case Value::Type::Null:
+      return nullptr;  // property lists have no null
+    case Value::Type::Bool:
+      return plist_new_bool(v.boolValue() ? 1 : 0);
+    case Value::Type::Integer:
+      return plist_new_uint(uint64_t(v.intValue()));
+    case Value::Type::Real:
+      return plist_new_real(v.doubleValue());
+    case Value::Type::String:
+      return plist_new_string(v.stringValue().c_str());
     case Value::Type::Data: {
       const Data& d = v.dataValue();
       return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());

@@ -199,9 +199,7 @@ private:
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;
-      wake_.wait(lock, [&] {
-        return std::any_of(queues_.begin(), queues_.end(), [](auto& q) { return !q.empty(); });
-      });
+      wake_.wait(lock, [&] { return std::any_of(queues_.begin(), queues_.end(), [](auto& q) { return !q.empty(); }); });
       --idle_;
       auto& q = *std::find_if(queues_.begin(), queues_.end(), [](auto& q) { return !q.empty(); });
       Block block = std::move(q.front());

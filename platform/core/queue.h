@@ -39,9 +39,9 @@ class RunLoop {
 public:
   static RunLoop& main();
 
-  void run();                  // until stop()
-  void runFor(double seconds); // on the virtual clock: advance(seconds)
-  bool runOnce();              // one pass of ready blocks and due delayed blocks, no waiting; true if any ran
+  void run();                   // until stop()
+  void runFor(double seconds);  // on the virtual clock: advance(seconds)
+  bool runOnce();               // one pass of ready blocks and due delayed blocks, no waiting; true if any ran
   void stop();
 
 private:
@@ -53,7 +53,9 @@ private:
 class Once {
 public:
   template <class F>
-  void operator()(F&& f) { std::call_once(flag_, std::forward<F>(f)); }
+  void operator()(F&& f) {
+    std::call_once(flag_, std::forward<F>(f));
+  }
 
 private:
   std::once_flag flag_;

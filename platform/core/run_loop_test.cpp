@@ -56,14 +56,13 @@ TEST_F(RunLoopTest, DelayedBlocksFireInDeadlineOrderTiesInSchedulingOrder) {
 TEST_F(RunLoopTest, BlocksScheduledByFiredBlocksFireWithinTheSameAdvance) {
   Queue::main().asyncAfter(1, [&] {
     note("outer")();
-    Queue::main().async(note("ready"));             // runs before the next deadline
-    Queue::main().asyncAfter(0.5, note("inner"));   // due at 1.5, inside this advance
-    Queue::main().asyncAfter(1.5, note("later"));   // due at 2.5, beyond it
+    Queue::main().async(note("ready"));            // runs before the next deadline
+    Queue::main().asyncAfter(0.5, note("inner"));  // due at 1.5, inside this advance
+    Queue::main().asyncAfter(1.5, note("later"));  // due at 2.5, beyond it
   });
   Queue::main().asyncAfter(1.2, note("other"));
   clock.advance(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"outer@1.000000", "ready@1.000000", "other@1.200000",
-                                           "inner@1.500000"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"outer@1.000000", "ready@1.000000", "other@1.200000", "inner@1.500000"}));
   clock.advance(0.5);
   EXPECT_EQ(log.back(), "later@2.500000");
 }
@@ -198,7 +197,12 @@ TEST(RunLoopReal, RunReturnsOnStop) {
   std::vector<int> seen;
   auto q = Queue::serial("test.real");
   Queue::main().async([&] { seen.push_back(1); });
-  q->asyncAfter(0, [&] { Queue::main().async([&] { seen.push_back(2); RunLoop::main().stop(); }); });
+  q->asyncAfter(0, [&] {
+    Queue::main().async([&] {
+      seen.push_back(2);
+      RunLoop::main().stop();
+    });
+  });
   RunLoop::main().run();
   EXPECT_EQ(seen, (std::vector<int>{1, 2}));
   EXPECT_FALSE(Clock::current().isVirtual());

@@ -16,7 +16,10 @@ constexpr uint32_t kNonNumeric = Time::PositiveInfinity | Time::NegativeInfinity
 
 // n / d rounded half away from zero; d != 0. Sets *inexact when a remainder was dropped.
 i128 divRound(i128 n, i128 d, bool* inexact) {
-  if (d < 0) { n = -n; d = -d; }
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
   i128 q = n / d;
   i128 r = n % d;
   if (r != 0) {
@@ -263,8 +266,6 @@ TimeRange TimeRange::unionRange(TimeRange other) const {
 bool operator==(TimeRange a, TimeRange b) { return a.start == b.start && a.duration == b.duration; }
 bool operator!=(TimeRange a, TimeRange b) { return !(a == b); }
 
-std::string describe(TimeRange r) {
-  return "{start " + describe(r.start) + ", duration " + describe(r.duration) + "}";
-}
+std::string describe(TimeRange r) { return "{start " + describe(r.start) + ", duration " + describe(r.duration) + "}"; }
 
 }  // namespace core

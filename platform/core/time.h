@@ -24,7 +24,7 @@ struct Time {
     Indefinite = 16,
   };
 
-  static Time make(int64_t value, int32_t timescale);  // timescale <= 0 gives invalid
+  static Time make(int64_t value, int32_t timescale);                       // timescale <= 0 gives invalid
   static Time makeWithSeconds(double seconds, int32_t preferredTimescale);  // round to nearest
   static Time invalid();
   static Time zero();
@@ -39,7 +39,7 @@ struct Time {
   bool isIndefinite() const;
   bool hasBeenRounded() const;
 
-  double seconds() const;  // NaN when invalid or indefinite, +-inf for infinities
+  double seconds() const;                      // NaN when invalid or indefinite, +-inf for infinities
   Time convertScale(int32_t timescale) const;  // round half away from zero
   Time multiplyByRatio(int32_t multiplier, int32_t divisor) const;
   Time multiply(int32_t m) const;
@@ -72,9 +72,9 @@ struct TimeRange {
   static TimeRange invalid();
   static TimeRange zero();
 
-  Time end() const;  // start + duration
-  bool isValid() const;  // start numeric, duration valid and not negative or indefinite
-  bool isEmpty() const;  // duration zero
+  Time end() const;                 // start + duration
+  bool isValid() const;             // start numeric, duration valid and not negative or indefinite
+  bool isEmpty() const;             // duration zero
   bool containsTime(Time t) const;  // start <= t < end
   bool containsTimeRange(TimeRange r) const;
   TimeRange intersection(TimeRange other) const;  // disjoint or touching: zero range

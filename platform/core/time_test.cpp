@@ -40,7 +40,11 @@ TEST(Time, ComparesAsFractions) {
 }
 
 TEST(Time, AddsAcrossTimescalesExactly) {
-  struct Case { Time a, b; int64_t value; int32_t timescale; };
+  struct Case {
+    Time a, b;
+    int64_t value;
+    int32_t timescale;
+  };
   const Case cases[] = {
       {Time::make(1, 600), Time::make(1, 600), 2, 600},
       {Time::make(1, 600), Time::make(1, 44100), 147 + 2, 88200},  // lcm(600, 44100) = 88200
@@ -97,11 +101,15 @@ TEST(Time, Infinities) {
 }
 
 TEST(Time, RoundsToNearestHalfAwayFromZero) {
-  struct Case { double seconds; int32_t ts; int64_t value; bool rounded; };
+  struct Case {
+    double seconds;
+    int32_t ts;
+    int64_t value;
+    bool rounded;
+  };
   const Case cases[] = {
-      {1.0, 600, 600, false},       {0.5 / 600, 600, 1, true},   {-0.5 / 600, 600, -1, true},
-      {1.0 / 3, 1000, 333, true},   {0.0008, 1000, 1, true},     {2.4999 / 600, 600, 2, true},
-      {10.0, 1, 10, false},
+      {1.0, 600, 600, false},  {0.5 / 600, 600, 1, true},    {-0.5 / 600, 600, -1, true}, {1.0 / 3, 1000, 333, true},
+      {0.0008, 1000, 1, true}, {2.4999 / 600, 600, 2, true}, {10.0, 1, 10, false},
   };
   for (const auto& c : cases) {
     Time t = Time::makeWithSeconds(c.seconds, c.ts);
@@ -109,10 +117,10 @@ TEST(Time, RoundsToNearestHalfAwayFromZero) {
     EXPECT_EQ(t.timescale, c.ts);
     EXPECT_EQ(t.hasBeenRounded(), c.rounded) << c.seconds;
   }
-  EXPECT_EQ(Time::make(1, 3).convertScale(2).value, 1);   // 0.667 -> 1
-  EXPECT_EQ(Time::make(1, 4).convertScale(2).value, 1);   // 0.5 -> 1
+  EXPECT_EQ(Time::make(1, 3).convertScale(2).value, 1);    // 0.667 -> 1
+  EXPECT_EQ(Time::make(1, 4).convertScale(2).value, 1);    // 0.5 -> 1
   EXPECT_EQ(Time::make(-1, 4).convertScale(2).value, -1);  // -0.5 -> -1
-  EXPECT_EQ(Time::make(1, 5).convertScale(2).value, 0);   // 0.4 -> 0
+  EXPECT_EQ(Time::make(1, 5).convertScale(2).value, 0);    // 0.4 -> 0
   EXPECT_FALSE(Time::make(1, 5).convertScale(0).isValid());
 }
 

@@ -12,8 +12,7 @@ namespace core {
 // has fired).
 class Timer : public std::enable_shared_from_this<Timer> {
 public:
-  static std::shared_ptr<Timer> scheduled(double interval, bool repeats,
-                                          std::function<void(Timer&)> block);
+  static std::shared_ptr<Timer> scheduled(double interval, bool repeats, std::function<void(Timer&)> block);
 
   void invalidate();  // safe from any thread, also from inside the block
   bool isValid() const;

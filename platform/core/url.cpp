@@ -8,8 +8,8 @@ namespace {
 
 bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool isSubDelim(unsigned char c) {
-  return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' ||
-         c == ',' || c == ';' || c == '=';
+  return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
+         c == ';' || c == '=';
 }
 
 template <class Allowed>
@@ -30,7 +30,8 @@ std::string encode(std::string_view text, Allowed allowed) {
 }
 
 std::string encodePath(std::string_view text) {
-  return encode(text, [](unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; });
+  return encode(text,
+                [](unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; });
 }
 
 int hexValue(char c) {
@@ -89,7 +90,9 @@ URL URL::build(const Parts& p) {
 std::optional<URL> URL::fromString(std::string_view text) {
   if (text.empty() || !std::isalpha((unsigned char)text[0])) return std::nullopt;
   size_t i = 1;
-  while (i < text.size() && (std::isalnum((unsigned char)text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.')) ++i;
+  while (i < text.size() &&
+         (std::isalnum((unsigned char)text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+    ++i;
   if (i >= text.size() || text[i] != ':') return std::nullopt;
   for (unsigned char c : text)
     if (c <= 0x20 || c == 0x7F) return std::nullopt;  // blanks and controls must be encoded

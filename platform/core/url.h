@@ -13,12 +13,12 @@ public:
   static URL fileURL(std::string_view path);
 
   const std::string& absoluteString() const { return text_; }
-  std::string scheme() const;   // lower case
+  std::string scheme() const;  // lower case
   std::string host() const;
   std::optional<int> port() const;
-  std::string path() const;     // decoded
-  std::string query() const;    // as written, without '?'
-  std::string fragment() const; // as written, without '#'
+  std::string path() const;               // decoded
+  std::string query() const;              // as written, without '?'
+  std::string fragment() const;           // as written, without '#'
   std::string lastPathComponent() const;  // decoded
   std::string pathExtension() const;
   bool isFileURL() const { return scheme() == "file"; }

@@ -23,7 +23,7 @@ public:
   int64_t integerForKey(std::string_view key) const;  // missing or wrong type: 0
   float floatForKey(std::string_view key) const;
   double doubleForKey(std::string_view key) const;
-  bool boolForKey(std::string_view key) const;  // missing: false
+  bool boolForKey(std::string_view key) const;           // missing: false
   std::string stringForKey(std::string_view key) const;  // missing or not a string: ""
   std::optional<Value> objectForKey(std::string_view key) const;
   std::optional<Date> dateForKey(std::string_view key) const;
@@ -40,7 +40,7 @@ public:
   bool synchronize();  // every change is already written; true when the last write succeeded
 
   const std::string& path() const { return path_; }
-  std::optional<Error> lastError() const;   // of the last write, if it failed
+  std::optional<Error> lastError() const;           // of the last write, if it failed
   std::optional<std::string> setAsidePath() const;  // where a corrupt file was moved, if any
 
 private:

@@ -13,22 +13,28 @@ const Value kNull;
 
 bool Value::boolValue() const {
   switch (type()) {
-    case Type::Bool: return std::get<bool>(v_);
-    case Type::Integer: return std::get<int64_t>(v_) != 0;
-    case Type::Real: return std::get<double>(v_) != 0;
+    case Type::Bool:
+      return std::get<bool>(v_);
+    case Type::Integer:
+      return std::get<int64_t>(v_) != 0;
+    case Type::Real:
+      return std::get<double>(v_) != 0;
     case Type::String: {
       // Property lists and defaults often carry booleans as text.
       const std::string& s = std::get<std::string>(v_);
       return s == "1" || s == "true" || s == "YES" || s == "yes" || s == "TRUE";
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 int64_t Value::intValue() const {
   switch (type()) {
-    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer: return std::get<int64_t>(v_);
+    case Type::Bool:
+      return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer:
+      return std::get<int64_t>(v_);
     case Type::Real: {
       double d = std::get<double>(v_);
       if (std::isnan(d)) return 0;
@@ -36,17 +42,23 @@ int64_t Value::intValue() const {
       if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
       return int64_t(d);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 double Value::doubleValue() const {
   switch (type()) {
-    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Type::Integer: return double(std::get<int64_t>(v_));
-    case Type::Real: return std::get<double>(v_);
-    case Type::Date: return std::get<Date>(v_).timeIntervalSince1970;
-    default: return 0;
+    case Type::Bool:
+      return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer:
+      return double(std::get<int64_t>(v_));
+    case Type::Real:
+      return std::get<double>(v_);
+    case Type::Date:
+      return std::get<Date>(v_).timeIntervalSince1970;
+    default:
+      return 0;
   }
 }
 

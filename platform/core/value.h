@@ -60,7 +60,7 @@ public:
   bool isDictionary() const { return type() == Type::Dictionary; }
 
   bool boolValue() const;
-  int64_t intValue() const;      // doubles truncate (NaN and out of range give 0 / clamp)
+  int64_t intValue() const;  // doubles truncate (NaN and out of range give 0 / clamp)
   double doubleValue() const;
   std::string stringValue() const;  // only strings; other types give ""
   const Data& dataValue() const;
@@ -80,8 +80,8 @@ public:
   // Array access; out of range gives a null Value.
   const Value& operator[](size_t index) const;
   Value& operator[](size_t index);  // out of range: a scratch value that is thrown away
-  void push_back(Value v);  // makes a null value an array
-  size_t size() const;      // array or dictionary count, else 0
+  void push_back(Value v);          // makes a null value an array
+  size_t size() const;              // array or dictionary count, else 0
 
   friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
 

@@ -50,7 +50,7 @@ TEST(Json, RoundTripsIncludingDatesAndData) {
 
 TEST(Json, MalformedInputIsAnErrorNotAThrow) {
   for (const std::string& bad : {std::string("{"), std::string("[1,]"), std::string("nul"), std::string(""),
-                                std::string("{\"a\":1} x"), std::string(100000, '[')}) {
+                                 std::string("{\"a\":1} x"), std::string(100000, '[')}) {
     Error error;
     EXPECT_FALSE(parseJSON(bad, &error)) << bad.substr(0, 20);
     EXPECT_EQ(error.domain, "JSON");
@@ -76,9 +76,10 @@ TEST(Plist, XmlAndBinaryReadIntoOneValueTree) {
   EXPECT_EQ(*back, v);
 
   // A small binary plist: {"a": 1} as written by a binary plist writer.
-  const unsigned char bin[] = {
-      'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xD1, 0x01, 0x02, 0x51, 'a', 0x10, 0x01, 0x08, 0x0B, 0x0D,
-      0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F};
+  const unsigned char bin[] = {'b',  'p',  'l',  'i',  's',  't', '0', '0', 0xD1, 0x01, 0x02, 0x51, 'a',
+                               0x10, 0x01, 0x08, 0x0B, 0x0D, 0,   0,   0,   0,    0,    0,    1,    1,
+                               0,    0,    0,    0,    0,    0,   0,   3,   0,    0,    0,    0,    0,
+                               0,    0,    0,    0,    0,    0,   0,   0,   0,    0,    0x0F};
   auto b = parsePlist(std::string_view(reinterpret_cast<const char*>(bin), sizeof bin));
   ASSERT_TRUE(b);
   EXPECT_EQ((*b)["a"].intValue(), 1);

@@ -20,15 +20,20 @@ Device* theDevice = nullptr;
 
 Texture::Texture(std::shared_ptr<Device> device, int width, int height, PixelFormat format, uint32_t usage,
                  std::shared_ptr<media::PixelBuffer> backing)
-    : device_(std::move(device)), width_(width), height_(height), format_(format), usage_(usage),
+    : device_(std::move(device)),
+      width_(width),
+      height_(height),
+      format_(format),
+      usage_(usage),
       backing_(std::move(backing)) {}
 
 Texture::~Texture() {
-  if (gl_ && device_) device_->post([gl = std::shared_ptr<detail::GLTexture>(std::move(gl_)), backing = backing_,
-                                     device = device_]() mutable {
-    device->context_->writeBack(*gl, backing);
-    device->context_->recycle(std::make_unique<detail::GLTexture>(*gl));
-  });
+  if (gl_ && device_)
+    device_->post(
+        [gl = std::shared_ptr<detail::GLTexture>(std::move(gl_)), backing = backing_, device = device_]() mutable {
+          device->context_->writeBack(*gl, backing);
+          device->context_->recycle(std::make_unique<detail::GLTexture>(*gl));
+        });
 }
 
 bool Texture::getBytes(void* bytes, size_t bytesPerRow, Region region) const {
@@ -39,8 +44,8 @@ bool Texture::getBytes(void* bytes, size_t bytesPerRow, Region region) const {
   }
   bool ok = false;
   auto* self = const_cast<Texture*>(this);
-  bool ran = device_->runSync(
-      [&] { ok = device_->context_->read(*self, static_cast<uint8_t*>(bytes), bytesPerRow, region); });
+  bool ran =
+      device_->runSync([&] { ok = device_->context_->read(*self, static_cast<uint8_t*>(bytes), bytesPerRow, region); });
   return ran && ok;
 }
 
@@ -270,8 +275,7 @@ void CommandBuffer::commit() {
 
 void CommandBuffer::waitUntilCompleted() {
   auto s = status_.load();
-  if (s == CommandBufferStatus::NotEnqueued || s == CommandBufferStatus::Completed ||
-      s == CommandBufferStatus::Error) {
+  if (s == CommandBufferStatus::NotEnqueued || s == CommandBufferStatus::Completed || s == CommandBufferStatus::Error) {
     return;
   }
   waiting_ = true;
@@ -362,9 +366,8 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, int vertexStart, i
 
 void RenderCommandEncoder::endEncoding() {
   if (!pass_ || !owner_) return;
-  owner_->ops_.push_back([pass = std::shared_ptr<detail::PassRecord>(std::move(pass_))](detail::Context& c) {
-    c.runPass(*pass);
-  });
+  owner_->ops_.push_back(
+      [pass = std::shared_ptr<detail::PassRecord>(std::move(pass_))](detail::Context& c) { c.runPass(*pass); });
   owner_ = nullptr;
 }
 

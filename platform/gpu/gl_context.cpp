@@ -91,12 +91,30 @@ int indexAfter(std::string_view name, std::string_view prefix) {
 
 int components(GLenum type) {
   switch (type) {
-    case GL_FLOAT: case GL_INT: case GL_UNSIGNED_INT: case GL_BOOL: return 1;
-    case GL_FLOAT_VEC2: case GL_INT_VEC2: case GL_UNSIGNED_INT_VEC2: case GL_BOOL_VEC2: return 2;
-    case GL_FLOAT_VEC3: case GL_INT_VEC3: case GL_UNSIGNED_INT_VEC3: case GL_BOOL_VEC3: return 3;
-    case GL_FLOAT_VEC4: case GL_INT_VEC4: case GL_UNSIGNED_INT_VEC4: case GL_BOOL_VEC4: return 4;
-    case GL_FLOAT_MAT4: return 16;
-    default: return 0;
+    case GL_FLOAT:
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_BOOL:
+      return 1;
+    case GL_FLOAT_VEC2:
+    case GL_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_BOOL_VEC2:
+      return 2;
+    case GL_FLOAT_VEC3:
+    case GL_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_BOOL_VEC3:
+      return 3;
+    case GL_FLOAT_VEC4:
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT_VEC4:
+    case GL_BOOL_VEC4:
+      return 4;
+    case GL_FLOAT_MAT4:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -106,38 +124,58 @@ bool isFloatType(GLenum type) {
 
 GLenum glPrimitive(PrimitiveType type) {
   switch (type) {
-    case PrimitiveType::Point: return GL_POINTS;
-    case PrimitiveType::Line: return GL_LINES;
-    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
-    case PrimitiveType::Triangle: return GL_TRIANGLES;
-    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::Point:
+      return GL_POINTS;
+    case PrimitiveType::Line:
+      return GL_LINES;
+    case PrimitiveType::LineStrip:
+      return GL_LINE_STRIP;
+    case PrimitiveType::Triangle:
+      return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip:
+      return GL_TRIANGLE_STRIP;
   }
   return GL_TRIANGLE_STRIP;
 }
 
 GLenum glBlendFactor(BlendFactor f) {
   switch (f) {
-    case BlendFactor::Zero: return GL_ZERO;
-    case BlendFactor::One: return GL_ONE;
-    case BlendFactor::SourceColor: return GL_SRC_COLOR;
-    case BlendFactor::OneMinusSourceColor: return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::SourceAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::OneMinusSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DestinationColor: return GL_DST_COLOR;
-    case BlendFactor::OneMinusDestinationColor: return GL_ONE_MINUS_DST_COLOR;
-    case BlendFactor::DestinationAlpha: return GL_DST_ALPHA;
-    case BlendFactor::OneMinusDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::Zero:
+      return GL_ZERO;
+    case BlendFactor::One:
+      return GL_ONE;
+    case BlendFactor::SourceColor:
+      return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSourceColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SourceAlpha:
+      return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSourceAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DestinationColor:
+      return GL_DST_COLOR;
+    case BlendFactor::OneMinusDestinationColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::DestinationAlpha:
+      return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDestinationAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
   }
   return GL_ONE;
 }
 
 GLenum glBlendOperation(BlendOperation op) {
   switch (op) {
-    case BlendOperation::Add: return GL_FUNC_ADD;
-    case BlendOperation::Subtract: return GL_FUNC_SUBTRACT;
-    case BlendOperation::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOperation::Min: return GL_MIN;
-    case BlendOperation::Max: return GL_MAX;
+    case BlendOperation::Add:
+      return GL_FUNC_ADD;
+    case BlendOperation::Subtract:
+      return GL_FUNC_SUBTRACT;
+    case BlendOperation::ReverseSubtract:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOperation::Min:
+      return GL_MIN;
+    case BlendOperation::Max:
+      return GL_MAX;
   }
   return GL_FUNC_ADD;
 }
@@ -378,8 +416,8 @@ void Context::upload(GLTexture& gl, const media::PixelBuffer& buffer, bool conve
   }
   // Raw bytes go in as they are and a swizzle makes sampling see RGBA; a texture that passes
   // will draw into must hold real RGBA instead.
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, convert ? GL_BGRA_EXT : GL_RGBA,
-                  GL_UNSIGNED_BYTE, buffer.baseAddress());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, gl.width, gl.height, convert ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
+                  buffer.baseAddress());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, convert ? GL_RED : GL_BLUE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, convert ? GL_BLUE : GL_RED);
@@ -442,10 +480,18 @@ void Context::bindConstants(const Program::Uniform& u, const Binding& b) {
     std::vector<GLfloat> values(static_cast<size_t>(n) * comps);
     std::memcpy(values.data(), data, values.size() * 4);
     switch (comps) {
-      case 1: glUniform1fv(u.location, n, values.data()); break;
-      case 2: glUniform2fv(u.location, n, values.data()); break;
-      case 3: glUniform3fv(u.location, n, values.data()); break;
-      default: glUniform4fv(u.location, n, values.data()); break;
+      case 1:
+        glUniform1fv(u.location, n, values.data());
+        break;
+      case 2:
+        glUniform2fv(u.location, n, values.data());
+        break;
+      case 3:
+        glUniform3fv(u.location, n, values.data());
+        break;
+      default:
+        glUniform4fv(u.location, n, values.data());
+        break;
     }
     return;
   }
@@ -466,23 +512,39 @@ void Context::bindConstants(const Program::Uniform& u, const Binding& b) {
     }
   }
   GLsizei n = static_cast<GLsizei>(count / comps);
-  bool isUnsigned = u.type == GL_UNSIGNED_INT || u.type == GL_UNSIGNED_INT_VEC2 ||
-                    u.type == GL_UNSIGNED_INT_VEC3 || u.type == GL_UNSIGNED_INT_VEC4;
+  bool isUnsigned = u.type == GL_UNSIGNED_INT || u.type == GL_UNSIGNED_INT_VEC2 || u.type == GL_UNSIGNED_INT_VEC3 ||
+                    u.type == GL_UNSIGNED_INT_VEC4;
   if (isUnsigned) {
     const GLuint* uv = reinterpret_cast<const GLuint*>(values.data());
     switch (comps) {
-      case 1: glUniform1uiv(u.location, n, uv); break;
-      case 2: glUniform2uiv(u.location, n, uv); break;
-      case 3: glUniform3uiv(u.location, n, uv); break;
-      default: glUniform4uiv(u.location, n, uv); break;
+      case 1:
+        glUniform1uiv(u.location, n, uv);
+        break;
+      case 2:
+        glUniform2uiv(u.location, n, uv);
+        break;
+      case 3:
+        glUniform3uiv(u.location, n, uv);
+        break;
+      default:
+        glUniform4uiv(u.location, n, uv);
+        break;
     }
     return;
   }
   switch (comps) {
-    case 1: glUniform1iv(u.location, n, values.data()); break;
-    case 2: glUniform2iv(u.location, n, values.data()); break;
-    case 3: glUniform3iv(u.location, n, values.data()); break;
-    default: glUniform4iv(u.location, n, values.data()); break;
+    case 1:
+      glUniform1iv(u.location, n, values.data());
+      break;
+    case 2:
+      glUniform2iv(u.location, n, values.data());
+      break;
+    case 3:
+      glUniform3iv(u.location, n, values.data());
+      break;
+    default:
+      glUniform4iv(u.location, n, values.data());
+      break;
   }
 }
 

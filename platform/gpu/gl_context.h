@@ -62,10 +62,27 @@ struct PassRecord {
 
 struct Program {
   GLuint program = 0;
-  struct Attribute { GLint location; int components; };
-  struct Uniform { bool fragment; int index; GLint location; GLenum type; GLint arraySize; };
-  struct Block { bool fragment; int index; GLuint binding; GLint size; };
-  struct Sampler { int index; GLint location; };
+  struct Attribute {
+    GLint location;
+    int components;
+  };
+  struct Uniform {
+    bool fragment;
+    int index;
+    GLint location;
+    GLenum type;
+    GLint arraySize;
+  };
+  struct Block {
+    bool fragment;
+    int index;
+    GLuint binding;
+    GLint size;
+  };
+  struct Sampler {
+    int index;
+    GLint location;
+  };
   std::vector<Attribute> attributes;
   std::vector<Uniform> uniforms;
   std::vector<Block> blocks;
@@ -73,7 +90,7 @@ struct Program {
 };
 
 class Context {
- public:
+public:
   bool open(std::string* reason, std::string* rendererName, int* maxTextureSize);
   void close();
 
@@ -87,7 +104,7 @@ class Context {
   void recycle(std::unique_ptr<GLTexture> gl);
   void finish() { glFinish(); }
 
- private:
+private:
   GLTexture& ensure(Texture& texture);
   void prepareForSampling(Texture& texture);
   void prepareAsTarget(Texture& texture, LoadAction load);

@@ -67,8 +67,16 @@ enum class PrimitiveType { Point, Line, LineStrip, Triangle, TriangleStrip };
 enum class FunctionType { Vertex, Fragment };
 enum class BlendOperation { Add, Subtract, ReverseSubtract, Min, Max };
 enum class BlendFactor {
-  Zero, One, SourceColor, OneMinusSourceColor, SourceAlpha, OneMinusSourceAlpha,
-  DestinationColor, OneMinusDestinationColor, DestinationAlpha, OneMinusDestinationAlpha
+  Zero,
+  One,
+  SourceColor,
+  OneMinusSourceColor,
+  SourceAlpha,
+  OneMinusSourceAlpha,
+  DestinationColor,
+  OneMinusDestinationColor,
+  DestinationAlpha,
+  OneMinusDestinationAlpha
 };
 
 namespace TextureUsage {
@@ -108,7 +116,7 @@ struct TextureDescriptor {
 
 // Something shown on screen once the command buffer that presents it has completed.
 class Drawable {
- public:
+public:
   virtual ~Drawable() = default;
   virtual void present() = 0;
 };
@@ -116,19 +124,19 @@ class Drawable {
 // Bytes shared between the CPU and the GPU. The GPU reads them when a command buffer that uses
 // the buffer runs, so a change after commit may or may not be seen; drawers make new buffers.
 class Buffer {
- public:
+public:
   size_t length() const { return bytes_.size(); }
   void* contents() { return bytes_.data(); }
   const void* contents() const { return bytes_.data(); }
 
- private:
+private:
   friend class Device;
   explicit Buffer(size_t length) : bytes_(length) {}
   std::vector<uint8_t> bytes_;
 };
 
 class Texture {
- public:
+public:
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -144,7 +152,7 @@ class Texture {
   // call has run. Blocks. False for a region outside the texture or a lost device.
   bool getBytes(void* bytes, size_t bytesPerRow, Region region) const;
 
- private:
+private:
   friend class Device;
   friend class TextureCache;
   friend class detail::Context;
@@ -160,12 +168,12 @@ class Texture {
 };
 
 class Function {
- public:
+public:
   const std::string& name() const { return name_; }
   FunctionType functionType() const { return type_; }
   const std::string& source() const { return source_; }  // complete GLSL ES source
 
- private:
+private:
   friend class Library;
   Function(std::string name, FunctionType type, std::string source)
       : name_(std::move(name)), type_(type), source_(std::move(source)) {}
@@ -183,7 +191,7 @@ class Function {
 // Each function becomes "#version 300 es", default precisions, the file's common texts and its
 // body. A name defined twice keeps its first definition.
 class Library {
- public:
+public:
   // Null with an error when the folder cannot be read or holds no function.
   static std::shared_ptr<Library> load(const std::string& folder, core::Error* error = nullptr);
   // Parses the text of one file (for tests and for libraries built in memory).
@@ -192,7 +200,7 @@ class Library {
   std::shared_ptr<Function> makeFunction(const std::string& name) const;  // null when missing
   std::vector<std::string> functionNames() const;
 
- private:
+private:
   void addFile(const std::string& text);
   std::map<std::string, std::shared_ptr<Function>> functions_;
 };
@@ -216,10 +224,10 @@ struct RenderPipelineDescriptor {
 };
 
 class RenderPipelineState {
- public:
+public:
   const std::string& label() const { return label_; }
 
- private:
+private:
   friend class Device;
   friend class detail::Context;
   std::string label_;
@@ -240,7 +248,7 @@ struct RenderPassDescriptor {
 
 // Records the draws of one render pass; endEncoding() hands them to the command buffer.
 class RenderCommandEncoder {
- public:
+public:
   ~RenderCommandEncoder();
   void setViewport(const Viewport& viewport);
   void setRenderPipelineState(const std::shared_ptr<RenderPipelineState>& state);
@@ -254,7 +262,7 @@ class RenderCommandEncoder {
 
   static constexpr int kMaxBindings = 8;
 
- private:
+private:
   friend class CommandBuffer;
   RenderCommandEncoder(CommandBuffer* owner, const RenderPassDescriptor& descriptor);
   CommandBuffer* owner_ = nullptr;
@@ -265,7 +273,7 @@ class RenderCommandEncoder {
 enum class CommandBufferStatus { NotEnqueued, Committed, Scheduled, Completed, Error };
 
 class CommandBuffer : public std::enable_shared_from_this<CommandBuffer> {
- public:
+public:
   using Handler = std::function<void(CommandBuffer&)>;
   ~CommandBuffer();
 
@@ -280,7 +288,7 @@ class CommandBuffer : public std::enable_shared_from_this<CommandBuffer> {
   void waitUntilCompleted();  // blocks until the work has finished on the GPU
   CommandBufferStatus status() const { return status_.load(); }
 
- private:
+private:
   friend class CommandQueue;
   friend class RenderCommandEncoder;
   friend class Device;
@@ -298,17 +306,17 @@ class CommandBuffer : public std::enable_shared_from_this<CommandBuffer> {
 // All queues of a device run on its one GPU thread, so every command buffer of the process
 // runs in commit order.
 class CommandQueue {
- public:
+public:
   std::shared_ptr<CommandBuffer> makeCommandBuffer();
 
- private:
+private:
   friend class Device;
   explicit CommandQueue(std::shared_ptr<Device> device) : device_(std::move(device)) {}
   std::shared_ptr<Device> device_;
 };
 
 class Device : public std::enable_shared_from_this<Device> {
- public:
+public:
   // The process's device, made on first use: a headless EGL display (the surfaceless Mesa
   // platform, else the first EGL device), OpenGL ES 3.x. Null, with the reason logged, when no
   // such display or context can be made.
@@ -330,16 +338,16 @@ class Device : public std::enable_shared_from_this<Device> {
   // False when the device has stopped.
   bool runSync(const std::function<void()>& task);
 
- private:
+private:
   friend class CommandBuffer;
   friend class Texture;
   friend class TextureCache;
   struct Private {};
 
- public:
+public:
   explicit Device(Private);
 
- private:
+private:
   bool start(std::string* reason);
   void shutdown();
   void threadMain(std::promise<std::string>* started);

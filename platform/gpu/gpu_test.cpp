@@ -64,7 +64,7 @@ bool samePixels(const media::PixelBuffer& a, const media::PixelBuffer& b) {
 }
 
 class GpuTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     device = gpu::Device::systemDefault();
     ASSERT_TRUE(device) << "no headless GL device";
@@ -161,8 +161,8 @@ TEST_F(GpuTest, ClearLeavesTransparentBlackOutsideTheQuadAndLoadKeepsThePixels) 
 TEST_F(GpuTest, ConstantsReachTheFragmentFunction) {
   auto target = device->makeTexture({gpu::PixelFormat::BGRA8Unorm, 2, 2, gpu::TextureUsage::RenderTarget});
   ASSERT_TRUE(target);
-  int64_t red = 200;       // 8-byte integer, narrowed to int
-  float green = 0.5f;      // 4-byte float
+  int64_t red = 200;                                          // 8-byte integer, narrowed to int
+  float green = 0.5f;                                         // 4-byte float
   std::array<float, 8> block{0, 0.25f, 0, 0, 1.0f, 0, 0, 0};  // std140 vec4[2]
   pass(pipeline("constants_fragment"), target, {}, gpu::LoadAction::Clear, kQuad, [&](gpu::RenderCommandEncoder& e) {
     e.setFragmentBytes(&red, sizeof red, 0);

@@ -30,8 +30,8 @@ std::shared_ptr<Texture> TextureCache::createTexture(const std::shared_ptr<media
   if (width > device_->maxTextureSize() || height > device_->maxTextureSize()) {
     return fail("Pixel buffer is larger than the GPU's largest texture");
   }
-  auto texture = std::shared_ptr<Texture>(new Texture(device_, width, height, format,
-                                                      TextureUsage::ShaderRead | TextureUsage::RenderTarget, buffer));
+  auto texture = std::shared_ptr<Texture>(
+      new Texture(device_, width, height, format, TextureUsage::ShaderRead | TextureUsage::RenderTarget, buffer));
   std::lock_guard lock(mutex_);
   std::erase_if(made_, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
   made_.push_back(texture);

@@ -18,10 +18,14 @@ core::AffineTransform transformForRotation(int degrees, core::Size size) {
   int quarter = ((degrees / 90) % 4 + 4) % 4;
   double w = size.width, h = size.height;
   switch (quarter) {
-    case 1: return core::AffineTransform{0, 1, -1, 0, h, 0};
-    case 2: return core::AffineTransform{-1, 0, 0, -1, w, h};
-    case 3: return core::AffineTransform{0, -1, 1, 0, 0, w};
-    default: return core::AffineTransform{};
+    case 1:
+      return core::AffineTransform{0, 1, -1, 0, h, 0};
+    case 2:
+      return core::AffineTransform{-1, 0, 0, -1, w, h};
+    case 3:
+      return core::AffineTransform{0, -1, 1, 0, 0, w};
+    default:
+      return core::AffineTransform{};
   }
 }
 
@@ -56,24 +60,28 @@ int streamRotation(AVStream* st) {
 
 MediaType mediaTypeOf(AVMediaType t) {
   switch (t) {
-    case AVMEDIA_TYPE_VIDEO: return MediaType::Video;
-    case AVMEDIA_TYPE_AUDIO: return MediaType::Audio;
-    case AVMEDIA_TYPE_SUBTITLE: return MediaType::Text;
-    default: return MediaType::Unknown;
+    case AVMEDIA_TYPE_VIDEO:
+      return MediaType::Video;
+    case AVMEDIA_TYPE_AUDIO:
+      return MediaType::Audio;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return MediaType::Text;
+    default:
+      return MediaType::Unknown;
   }
 }
 
 class FileTrack : public AssetTrack {
- public:
+public:
   FileTrack() = default;
   using AssetTrack::asset_, AssetTrack::channelCount_, AssetTrack::decodable_, AssetTrack::mediaType_,
-      AssetTrack::naturalSize_, AssetTrack::nominalFrameRate_, AssetTrack::preferredTransform_,
-      AssetTrack::rotation_, AssetTrack::sampleRate_, AssetTrack::sourcePath_, AssetTrack::streamIndex_,
-      AssetTrack::timeRange_, AssetTrack::trackID_;
+      AssetTrack::naturalSize_, AssetTrack::nominalFrameRate_, AssetTrack::preferredTransform_, AssetTrack::rotation_,
+      AssetTrack::sampleRate_, AssetTrack::sourcePath_, AssetTrack::streamIndex_, AssetTrack::timeRange_,
+      AssetTrack::trackID_;
 };
 
 class FileAsset : public Asset {
- public:
+public:
   FileAsset() = default;
   void load(const std::string& path);
 };
@@ -88,9 +96,8 @@ void FileAsset::load(const std::string& path) {
   }
   if (AVDictionaryEntry* e = av_dict_get(format->metadata, "title", nullptr, 0)) title_ = e->value;
 
-  core::Time containerDuration = format->duration > 0
-                                     ? core::Time::make(format->duration, AV_TIME_BASE)
-                                     : core::Time::invalid();
+  core::Time containerDuration =
+      format->duration > 0 ? core::Time::make(format->duration, AV_TIME_BASE) : core::Time::invalid();
   // Track ids: the container's own (MPEG-4 track ids) when they are usable, else 1, 2, 3...
   bool useStreamIds = true;
   std::set<int> seen;
@@ -133,8 +140,9 @@ void FileAsset::load(const std::string& path) {
       track->naturalSize_ = core::Size{static_cast<double>(par->width), static_cast<double>(par->height)};
       track->rotation_ = streamRotation(st);
       track->preferredTransform_ = transformForRotation(track->rotation_, track->naturalSize_);
-      AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
-                                                                                : av_guess_frame_rate(format.get(), st, nullptr);
+      AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0
+                            ? st->avg_frame_rate
+                            : av_guess_frame_rate(format.get(), st, nullptr);
       if (rate.num > 0 && rate.den > 0) track->nominalFrameRate_ = static_cast<float>(av_q2d(rate));
     } else if (type == MediaType::Audio) {
       track->sampleRate_ = par->sample_rate;

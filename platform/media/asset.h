@@ -18,13 +18,13 @@ enum class MediaType { Video, Audio, Text, Unknown };
 inline constexpr const char* kMediaErrorDomain = "media";
 enum MediaErrorCode : int {
   kMediaErrorUnknown = -11800,
-  kMediaErrorFileNotReadable = -11829,     // cannot open or parse the file
-  kMediaErrorNoVideoTrack = -11830,        // no decodable video track where one is needed
-  kMediaErrorInvalidTimeRange = -11831,    // zero, negative, invalid or outside the source
-  kMediaErrorDecodeFailed = -11832,        // corrupt or truncated media data
-  kMediaErrorCannotWrite = -11833,         // output path not writable or encoder failure
+  kMediaErrorFileNotReadable = -11829,   // cannot open or parse the file
+  kMediaErrorNoVideoTrack = -11830,      // no decodable video track where one is needed
+  kMediaErrorInvalidTimeRange = -11831,  // zero, negative, invalid or outside the source
+  kMediaErrorDecodeFailed = -11832,      // corrupt or truncated media data
+  kMediaErrorCannotWrite = -11833,       // output path not writable or encoder failure
   kMediaErrorCancelled = -11834,
-  kMediaErrorCompositorFailed = -11835,    // the custom compositor finished with an error or no frame
+  kMediaErrorCompositorFailed = -11835,  // the custom compositor finished with an error or no frame
   kMediaErrorInvalidArgument = -11836,
 };
 core::Error makeMediaError(int code, std::string message);
@@ -32,7 +32,7 @@ core::Error makeMediaError(int code, std::string message);
 class Asset;
 
 class AssetTrack {
- public:
+public:
   virtual ~AssetTrack();
 
   int32_t trackID() const { return trackID_; }
@@ -43,8 +43,8 @@ class AssetTrack {
   float nominalFrameRate() const { return nominalFrameRate_; }
   virtual core::TimeRange timeRange() const { return timeRange_; }
   std::shared_ptr<Asset> asset() const { return asset_.lock(); }  // owning asset (may be a composition)
-  int sampleRate() const { return sampleRate_; }       // audio tracks
-  int channelCount() const { return channelCount_; }   // audio tracks
+  int sampleRate() const { return sampleRate_; }                  // audio tracks
+  int channelCount() const { return channelCount_; }              // audio tracks
   // For a file track: the path and the stream index inside the file ("" and -1 otherwise).
   const std::string& sourcePath() const { return sourcePath_; }
   int streamIndex() const { return streamIndex_; }
@@ -53,7 +53,7 @@ class AssetTrack {
   // Rotation in degrees clockwise (0, 90, 180, 270) that the preferred transform applies.
   int rotationDegrees() const { return rotation_; }
 
- protected:
+protected:
   AssetTrack() = default;
   friend class Asset;
   friend class MutableComposition;
@@ -73,7 +73,7 @@ class AssetTrack {
 };
 
 class Asset : public std::enable_shared_from_this<Asset> {
- public:
+public:
   // Never null. A file that cannot be opened gives an asset with no tracks and an invalid duration.
   static std::shared_ptr<Asset> assetWithPath(const std::string& path);
   virtual ~Asset();
@@ -95,7 +95,7 @@ class Asset : public std::enable_shared_from_this<Asset> {
   // Why the file could not be opened, when it could not.
   const std::optional<core::Error>& loadError() const { return loadError_; }
 
- protected:
+protected:
   Asset() = default;
   std::string path_;
   core::Time duration_ = core::Time::invalid();

@@ -29,7 +29,7 @@ struct AssetWriterCore;
 // One video input of a writer. Frames are encoded on the writer's thread; the input is ready for
 // more while fewer than a few frames wait there.
 class AssetWriterInput {
- public:
+public:
   static std::shared_ptr<AssetWriterInput> assetWriterInputWithMediaType(MediaType mediaType,
                                                                          const VideoOutputSettings& outputSettings);
   MediaType mediaType() const { return mediaType_; }
@@ -39,7 +39,7 @@ class AssetWriterInput {
   bool isReadyForMoreMediaData() const;
   void markAsFinished();
 
- private:
+private:
   friend class AssetWriter;
   friend class AssetWriterInputPixelBufferAdaptor;
   MediaType mediaType_ = MediaType::Video;
@@ -49,7 +49,7 @@ class AssetWriterInput {
 };
 
 class AssetWriterInputPixelBufferAdaptor {
- public:
+public:
   static std::shared_ptr<AssetWriterInputPixelBufferAdaptor> assetWriterInputPixelBufferAdaptorWithAssetWriterInput(
       const std::shared_ptr<AssetWriterInput>& input);
   const std::shared_ptr<AssetWriterInput>& assetWriterInput() const { return input_; }
@@ -58,7 +58,7 @@ class AssetWriterInputPixelBufferAdaptor {
   // finished, or for a time not after the previous frame's.
   bool appendPixelBuffer(std::shared_ptr<const PixelBuffer> pixelBuffer, core::Time presentationTime);
 
- private:
+private:
   std::shared_ptr<AssetWriterInput> input_;
 };
 
@@ -66,7 +66,7 @@ class AssetWriterInputPixelBufferAdaptor {
 // the session's start time. Without endSessionAtSourceTime the last frame lasts as long as the
 // interval before it (a lone frame one thirtieth of a second).
 class AssetWriter {
- public:
+public:
   // fileType: FileTypeQuickTimeMovie / FileTypeMPEG4 identifiers, or "mov" / "mp4". The path may
   // be a file:// URL. Null (and the error) for an unknown type or an empty path.
   static std::shared_ptr<AssetWriter> assetWriterWithURL(const std::string& outputURL, const std::string& fileType,
@@ -90,7 +90,7 @@ class AssetWriter {
   AssetWriterStatus status() const;
   std::optional<core::Error> error() const;
 
- private:
+private:
   AssetWriter() = default;
   std::string path_;
   std::string fileType_;

@@ -37,7 +37,8 @@ Writer makeWriter(const std::string& path, int w, int h, bool realTime = true) {
   core::Error err;
   x.writer = AssetWriter::assetWriterWithURL(path, "com.apple.quicktime-movie", &err);
   EXPECT_TRUE(x.writer) << err.describe();
-  x.input = AssetWriterInput::assetWriterInputWithMediaType(MediaType::Video, VideoOutputSettings{VideoCodecTypeH264, w, h});
+  x.input =
+      AssetWriterInput::assetWriterInputWithMediaType(MediaType::Video, VideoOutputSettings{VideoCodecTypeH264, w, h});
   x.input->setExpectsMediaDataInRealTime(realTime);
   x.adaptor = AssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(x.input);
   EXPECT_TRUE(x.writer->canAddInput(x.input));
@@ -86,8 +87,9 @@ TEST_P(AssetWriterModes, WritesStillsAsAMovie) {
   EXPECT_NEAR(testutil::number(j["format"], "duration"), 10.0, 0.01);
 
   std::string out;
-  testutil::run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
-                 path}, &out);
+  testutil::run(
+      {"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path},
+      &out);
   std::vector<double> times;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {

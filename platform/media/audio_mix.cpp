@@ -58,7 +58,8 @@ float MutableAudioMixInputParameters::volumeAtSeconds(double seconds) const {
 
 std::shared_ptr<MutableAudioMix> MutableAudioMix::audioMix() { return std::make_shared<MutableAudioMix>(); }
 
-std::shared_ptr<const MutableAudioMixInputParameters> MutableAudioMix::inputParametersForTrackID(int32_t trackID) const {
+std::shared_ptr<const MutableAudioMixInputParameters> MutableAudioMix::inputParametersForTrackID(
+    int32_t trackID) const {
   for (const auto& p : inputParameters) {
     if (p && p->trackID() == trackID) return p;
   }

@@ -17,7 +17,7 @@ enum class AudioTimePitchAlgorithm { Spectral, TimeDomain, Varispeed };
 // changes linearly over its range and then holds its end value. When two start at the same time,
 // the one set last wins.
 class MutableAudioMixInputParameters {
- public:
+public:
   static std::shared_ptr<MutableAudioMixInputParameters> audioMixInputParametersWithTrack(
       const std::shared_ptr<AssetTrack>& track);
   static std::shared_ptr<MutableAudioMixInputParameters> audioMixInputParameters();  // track id 0
@@ -40,7 +40,7 @@ class MutableAudioMixInputParameters {
   };
   const std::vector<VolumeEvent>& volumeEvents() const { return events_; }
 
- private:
+private:
   void insert(VolumeEvent e);
   int32_t trackID_ = 0;
   AudioTimePitchAlgorithm algorithm_ = AudioTimePitchAlgorithm::Spectral;
@@ -48,7 +48,7 @@ class MutableAudioMixInputParameters {
 };
 
 class MutableAudioMix {
- public:
+public:
   static std::shared_ptr<MutableAudioMix> audioMix();
   // The parameters for a track id, or nullptr (that track plays at volume 1.0).
   std::shared_ptr<const MutableAudioMixInputParameters> inputParametersForTrackID(int32_t trackID) const;

@@ -17,12 +17,13 @@ TEST(AudioMixInputParameters, VolumePointsAndRamps) {
   p->setVolumeRamp(0.0f, 0.8f, range(2, 3));
   p->setVolumeRamp(0.8f, 0.0f, range(7, 3));
   p->setVolume(0.5f, sec(12));
-  struct { double t; float v; } cases[] = {
-      {0.0, 0.8f}, {1.99, 0.8f},             // the point holds until the ramp
-      {2.0, 0.0f}, {3.5, 0.4f}, {4.99, 0.7973f},
-      {5.0, 0.8f}, {6.9, 0.8f},              // the ramp holds its end value
-      {8.5, 0.4f}, {10.0, 0.0f}, {11.9, 0.0f},
-      {12.0, 0.5f}, {100.0, 0.5f},
+  struct {
+    double t;
+    float v;
+  } cases[] = {
+      {0.0, 0.8f}, {1.99, 0.8f},                                              // the point holds until the ramp
+      {2.0, 0.0f}, {3.5, 0.4f},  {4.99, 0.7973f}, {5.0, 0.8f},  {6.9, 0.8f},  // the ramp holds its end value
+      {8.5, 0.4f}, {10.0, 0.0f}, {11.9, 0.0f},    {12.0, 0.5f}, {100.0, 0.5f},
   };
   for (auto c : cases) EXPECT_NEAR(p->volumeAtTime(sec(c.t)), c.v, 1e-3) << "at " << c.t << " s";
   EXPECT_EQ(p->volumeEvents().size(), 4u);

@@ -14,7 +14,7 @@ namespace media {
 namespace {
 
 class SDLAudioOutput : public AudioOutput {
- public:
+public:
   ~SDLAudioOutput() override { stop(); }
 
   bool start(int sampleRate, int channels, RenderCallback render, core::Error* error) override {
@@ -63,7 +63,7 @@ class SDLAudioOutput : public AudioOutput {
 
   bool isRunning() const override { return device_ != 0 || (null_ && null_->isRunning()); }
 
- private:
+private:
   static void callback(void* userdata, Uint8* stream, int len) {
     auto* self = static_cast<SDLAudioOutput*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);

@@ -14,7 +14,7 @@ namespace media {
 // Where played sound goes. The output pulls interleaved float frames from its render callback on
 // a thread of its own; the volume scales what the callback gives.
 class AudioOutput {
- public:
+public:
   using RenderCallback = std::function<void(float* interleaved, int frames)>;
   virtual ~AudioOutput() = default;
   virtual bool start(int sampleRate, int channels, RenderCallback render, core::Error* error = nullptr) = 0;
@@ -23,7 +23,7 @@ class AudioOutput {
   float volume() const { return volume_.load(); }
   void setVolume(float volume) { volume_.store(volume < 0 ? 0 : volume); }
 
- protected:
+protected:
   std::atomic<float> volume_{1.0f};
 };
 
@@ -33,7 +33,7 @@ std::shared_ptr<AudioOutput> makeSystemAudioOutput();
 
 // A sink that pulls only when told to (headless runs and tests); it keeps what it played.
 class NullAudioOutput : public AudioOutput {
- public:
+public:
   bool start(int sampleRate, int channels, RenderCallback render, core::Error* error = nullptr) override;
   void stop() override;
   bool isRunning() const override;
@@ -45,7 +45,7 @@ class NullAudioOutput : public AudioOutput {
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
 
- private:
+private:
   mutable std::mutex mutex_;
   RenderCallback render_;
   bool running_ = false;

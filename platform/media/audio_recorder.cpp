@@ -35,7 +35,7 @@ float toDecibels(double level) {
 
 // Capture through libavdevice: PulseAudio when a server runs, else ALSA.
 class SystemCaptureDevice : public AudioCaptureDevice {
- public:
+public:
   ~SystemCaptureDevice() override { close(); }
 
   bool start(int sampleRate, int channels, core::Error* error) override {
@@ -50,10 +50,8 @@ class SystemCaptureDevice : public AudioCaptureDevice {
       const AVInputFormat* f = av_find_input_format(name);
       if (!f) continue;
       fmt_ = avformat_alloc_context();
-      fmt_->interrupt_callback = AVIOInterruptCB{[](void* self) {
-                                                   return static_cast<SystemCaptureDevice*>(self)->stopped_.load() ? 1 : 0;
-                                                 },
-                                                 this};
+      fmt_->interrupt_callback = AVIOInterruptCB{
+          [](void* self) { return static_cast<SystemCaptureDevice*>(self)->stopped_.load() ? 1 : 0; }, this};
       AVDictionary* opts = nullptr;
       av_dict_set_int(&opts, "sample_rate", sampleRate, 0);
       av_dict_set_int(&opts, "channels", channels, 0);
@@ -104,7 +102,7 @@ class SystemCaptureDevice : public AudioCaptureDevice {
 
   void stop() override { stopped_ = true; }
 
- private:
+private:
   bool openDecoder() {
     if (avformat_find_stream_info(fmt_, nullptr) < 0 || fmt_->nb_streams < 1) return false;
     AVStream* st = fmt_->streams[0];
@@ -280,7 +278,8 @@ bool AudioRecorder::record() {
     device_ = gFactory ? gFactory() : makeSystemCaptureDevice();
   }
   core::Error err;
-  if (!device_ || !device_->start(static_cast<int>(std::lround(settings_.sampleRate)), settings_.numberOfChannels, &err)) {
+  if (!device_ ||
+      !device_->start(static_cast<int>(std::lround(settings_.sampleRate)), settings_.numberOfChannels, &err)) {
     core::log("AudioRecorder => {}", err.describe());
     encoder_->abort();
     encoder_.reset();

@@ -27,7 +27,7 @@ struct AudioRecorderSettings {
 };
 
 class AudioRecorderDelegate {
- public:
+public:
   virtual ~AudioRecorderDelegate() = default;
   // On the main queue, once per recording that was started, after stop().
   virtual void audioRecorderDidFinishRecording(AudioRecorder& recorder, bool successfully) {
@@ -40,7 +40,7 @@ class AudioRecorderDelegate {
 
 // A microphone: where a recorder takes its sound from.
 class AudioCaptureDevice {
- public:
+public:
   virtual ~AudioCaptureDevice() = default;
   virtual bool start(int sampleRate, int channels, core::Error* error) = 0;
   // Interleaved float frames; waits until some are there. 0 once stopped, -1 (and the error) on
@@ -54,20 +54,20 @@ std::shared_ptr<AudioCaptureDevice> makeSystemCaptureDevice();
 
 // A capture device for tests: read() hands out the samples pushed, in order, and waits for more.
 class FakeCaptureDevice : public AudioCaptureDevice {
- public:
+public:
   bool start(int sampleRate, int channels, core::Error* error) override;
   int read(float* interleaved, int frames, core::Error* error) override;
   void stop() override;
 
   void push(const std::vector<float>& interleaved);
-  void failWith(core::Error error);          // the next read fails
-  void waitUntilConsumed();  // every pushed sample has been read and handled by the reader
+  void failWith(core::Error error);  // the next read fails
+  void waitUntilConsumed();          // every pushed sample has been read and handled by the reader
   void setStartError(std::optional<core::Error> error) { startError_ = std::move(error); }
   int startCount() const { return startCount_; }
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
 
- private:
+private:
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<float> samples_;
@@ -82,7 +82,7 @@ class FakeCaptureDevice : public AudioCaptureDevice {
 
 // Records the capture device into an MPEG-4 AAC file (.m4a) on a thread of its own.
 class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
- public:
+public:
   // Null (and the error) for an empty path or settings it cannot write.
   static std::shared_ptr<AudioRecorder> initWithURL(const std::string& url, const AudioRecorderSettings& settings,
                                                     core::Error* error = nullptr);
@@ -107,7 +107,7 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
   float averagePowerForChannel(int channel) const;  // dB full scale, -160 for silence
   float peakPowerForChannel(int channel) const;
 
- private:
+private:
   AudioRecorder() = default;
   void captureLoop();
   std::string path_;

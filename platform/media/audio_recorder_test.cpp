@@ -22,7 +22,7 @@ struct RecordingDelegate : AudioRecorderDelegate {
 };
 
 class AudioRecorderTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     device = std::make_shared<FakeCaptureDevice>();
     AudioRecorder::setCaptureDeviceFactory([d = device] { return d; });

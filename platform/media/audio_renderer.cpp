@@ -26,9 +26,9 @@ struct Segment {
   bool empty = true;
   std::string path;
   int stream = -1;
-  double srcStart = 0;    // seconds in the source track
-  double ratio = 1;       // source seconds per composition second
-  int64_t outStart = 0;   // output frames, composition time
+  double srcStart = 0;   // seconds in the source track
+  double ratio = 1;      // source seconds per composition second
+  int64_t outStart = 0;  // output frames, composition time
   int64_t outEnd = 0;
 };
 
@@ -51,8 +51,8 @@ struct TrackState {
   std::vector<float> fifo;  // resampled, interleaved, not yet delivered
   size_t fifoRead = 0;      // in samples
   int curSeg = -1;
-  int64_t nextOut = -1;     // the output frame the pipeline delivers next
-  double skipUntil = 0;     // source seconds; earlier input is dropped after a seek
+  int64_t nextOut = -1;  // the output frame the pipeline delivers next
+  double skipUntil = 0;  // source seconds; earlier input is dropped after a seek
   bool skipping = false;
   bool eof = true;
   bool loggedDecodeError = false;
@@ -159,7 +159,8 @@ bool AudioRenderer::Impl::configureResampler(TrackState& t, const Segment& s, co
   av_channel_layout_uninit(&outLayout);
   if (ret < 0) {
     swr_free(&t.swr);
-    if (error) *error = makeMediaError(kMediaErrorDecodeFailed, "cannot resample " + s.path + ": " + detail::averrorString(ret));
+    if (error)
+      *error = makeMediaError(kMediaErrorDecodeFailed, "cannot resample " + s.path + ": " + detail::averrorString(ret));
     return false;
   }
   t.swrOutRate = outRate;
@@ -314,7 +315,8 @@ bool AudioRenderer::Impl::fill(TrackState& t, int64_t start, int frames, float* 
   const int64_t ch = channels;
   int64_t p = start;
   const int64_t end = start + frames;
-  size_t seg = t.curSeg >= 0 && t.segments[static_cast<size_t>(t.curSeg)].outStart <= p ? static_cast<size_t>(t.curSeg) : 0;
+  size_t seg =
+      t.curSeg >= 0 && t.segments[static_cast<size_t>(t.curSeg)].outStart <= p ? static_cast<size_t>(t.curSeg) : 0;
   while (p < end) {
     while (seg < t.segments.size() && t.segments[seg].outEnd <= p) ++seg;
     float* o = out + (p - start) * ch;
@@ -370,8 +372,8 @@ AudioRenderer::AudioRenderer(std::shared_ptr<const Asset> asset, std::shared_ptr
         s.outEnd = toFrames(cs.target.end());
         if (s.outEnd <= s.outStart) continue;
         const auto& src = cs.sourceTrack;
-        if (!cs.isEmpty && src && !src->sourcePath().empty() && cs.source.isValid() &&
-            cs.source.duration.isNumeric() && cs.source.duration > core::Time::zero()) {
+        if (!cs.isEmpty && src && !src->sourcePath().empty() && cs.source.isValid() && cs.source.duration.isNumeric() &&
+            cs.source.duration > core::Time::zero()) {
           s.empty = false;
           s.path = src->sourcePath();
           s.stream = src->streamIndex();

@@ -19,9 +19,9 @@ namespace media {
 // The segments are taken when the renderer is made; later edits of the composition do not reach it.
 // One thread at a time.
 class AudioRenderer {
- public:
-  AudioRenderer(std::shared_ptr<const Asset> asset, std::shared_ptr<const MutableAudioMix> mix,
-                int sampleRate = 44100, int channels = 2);
+public:
+  AudioRenderer(std::shared_ptr<const Asset> asset, std::shared_ptr<const MutableAudioMix> mix, int sampleRate = 44100,
+                int channels = 2);
   ~AudioRenderer();
   AudioRenderer(const AudioRenderer&) = delete;
   AudioRenderer& operator=(const AudioRenderer&) = delete;
@@ -36,7 +36,7 @@ class AudioRenderer {
   int64_t lengthInFrames() const;  // the asset's duration at the output rate
   int64_t position() const;        // the next frame read() delivers
 
- private:
+private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -48,7 +48,7 @@ int zeroCrossings(const std::vector<float>& pcm, double from, double to) {
 }
 
 class AudioRendererTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { dir_ = new TempDir(); }
   static void TearDownTestSuite() {
     delete dir_;
@@ -106,7 +106,9 @@ TEST_F(AudioRendererTest, MixAppliesVolumesAndRampsPerTrack) {
 
   // Two unrelated sines add as powers.
   auto both = [](double g1, double g2) { return kSineRMS * std::sqrt(g1 * g1 + g2 * g2); };
-  struct { double t, expected; } cases[] = {
+  struct {
+    double t, expected;
+  } cases[] = {
       {0.5, both(1, 0)},    // mono source on both channels at full level; second track silent
       {2.0, both(1, 0.5)},  // mid-ramp
       {3.5, both(1, 1)},    // ramp ended: holds its end value
@@ -142,10 +144,12 @@ TEST_P(AudioRendererSources, SegmentsMapCompositionTimeToSourceTime) {
   ASSERT_EQ(pcm.size(), static_cast<size_t>(3 * kRate * 2));
 
   const double step = 0.1 / std::sqrt(2.0);  // the level of one amplitude step
-  struct { double t, expected; } cases[] = {
-      {0.5, 0},                         // the gap is silent
+  struct {
+    double t, expected;
+  } cases[] = {
+      {0.5, 0},                            // the gap is silent
       {1.25, 2 * step}, {1.75, 3 * step},  // source 2.75 and 3.25 s
-      {2.25, 0}, {2.75, 1 * step},      // source 0.75 and 1.25 s
+      {2.25, 0},        {2.75, 1 * step},  // source 0.75 and 1.25 s
   };
   for (auto c : cases) EXPECT_NEAR(level(pcm, c.t), c.expected, 0.004) << "at " << c.t << " s";
   // The source's step at 3 s lands at 1.5 s within a few milliseconds.
@@ -171,9 +175,9 @@ TEST_F(AudioRendererTest, VarispeedSegmentLastsItsTargetDuration) {
   auto pcm = readAll(r);
   ASSERT_EQ(pcm.size(), static_cast<size_t>(4 * kRate * 2));
   const double step = 0.1 / std::sqrt(2.0);
-  EXPECT_NEAR(level(pcm, 1.0), 1 * step, 0.003);   // source 1.5 s
-  EXPECT_NEAR(level(pcm, 3.0), 2 * step, 0.003);   // source 2.5 s
-  EXPECT_NEAR(level(pcm, 3.9), 2 * step, 0.003);   // sound to the very end
+  EXPECT_NEAR(level(pcm, 1.0), 1 * step, 0.003);  // source 1.5 s
+  EXPECT_NEAR(level(pcm, 3.0), 2 * step, 0.003);  // source 2.5 s
+  EXPECT_NEAR(level(pcm, 3.9), 2 * step, 0.003);  // sound to the very end
   // Pitch falls with the speed: 440 Hz plays as 220 Hz (two crossings a period).
   EXPECT_NEAR(zeroCrossings(pcm, 2.5, 3.5), 440, 4);
 }

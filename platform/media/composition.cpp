@@ -218,8 +218,7 @@ std::shared_ptr<MutableComposition> MutableComposition::composition() {
 
 std::shared_ptr<MutableCompositionTrack> MutableComposition::addMutableTrack(MediaType type, int32_t preferredTrackID) {
   auto used = [&](int32_t id) {
-    return std::any_of(mutableTracks_.begin(), mutableTracks_.end(),
-                       [&](const auto& t) { return t->trackID() == id; });
+    return std::any_of(mutableTracks_.begin(), mutableTracks_.end(), [&](const auto& t) { return t->trackID() == id; });
   };
   int32_t id = preferredTrackID;
   if (id <= 0 || used(id)) {

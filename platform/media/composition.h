@@ -23,7 +23,7 @@ core::Time sourceTimeForSegment(const CompositionTrackSegment& segment, core::Ti
 // Edits are expected from one thread while the composition is built; readers (the frame engine)
 // take a snapshot of the segments.
 class MutableCompositionTrack : public AssetTrack {
- public:
+public:
   const std::vector<CompositionTrackSegment>& segments() const { return segments_; }
   // Inserts `range` of `ofTrack` at `atTime`; later segments move by the range's duration.
   // Inserting past the end leaves an empty gap. False (and the error) for an invalid, zero or
@@ -46,7 +46,7 @@ class MutableCompositionTrack : public AssetTrack {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool e) { enabled_ = e; }
 
- private:
+private:
   friend class MutableComposition;
   MutableCompositionTrack() = default;
   core::Time endTime() const;
@@ -57,7 +57,7 @@ class MutableCompositionTrack : public AssetTrack {
 };
 
 class MutableComposition : public Asset {
- public:
+public:
   static std::shared_ptr<MutableComposition> composition();
   // Ids run 1, 2, 3... in creation order; a free preferred id is used when given.
   std::shared_ptr<MutableCompositionTrack> addMutableTrack(MediaType type, int32_t preferredTrackID = 0);
@@ -75,13 +75,14 @@ class MutableComposition : public Asset {
   core::Time duration() const override;  // end of the longest track
   std::vector<std::shared_ptr<AssetTrack>> tracks() const override;
   const std::vector<std::shared_ptr<MutableCompositionTrack>>& compositionTracks() const { return mutableTracks_; }
-  std::shared_ptr<MutableCompositionTrack> mutableTrackCompatibleWithTrack(const std::shared_ptr<AssetTrack>& track) const;
+  std::shared_ptr<MutableCompositionTrack> mutableTrackCompatibleWithTrack(
+      const std::shared_ptr<AssetTrack>& track) const;
   bool isComposition() const override { return true; }
   // A deep copy: new tracks with the same segments (sources shared). Later edits of either do
   // not reach the other.
   std::shared_ptr<MutableComposition> copy() const;
 
- private:
+private:
   MutableComposition() = default;
   std::vector<std::shared_ptr<MutableCompositionTrack>> mutableTracks_;
   core::Size naturalSize_{};

@@ -11,7 +11,7 @@ core::Time sec(double s) { return core::Time::makeWithSeconds(s, 600); }
 core::TimeRange range(double start, double duration) { return core::TimeRange::make(sec(start), sec(duration)); }
 
 class CompositionTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     testing_support::ClipOptions o;
     o.frames = 60;  // 2 s

@@ -77,8 +77,8 @@ struct MovieEncoder::Impl {
   std::optional<int64_t> endPts;
   int aFill = 0;
   int64_t aPts = 0;
-  bool open = false;      // between a successful open and finish/abort
-  bool failed = false;    // a write failed; finish will report it
+  bool open = false;    // between a successful open and finish/abort
+  bool failed = false;  // a write failed; finish will report it
   core::Error failure;
   int64_t framesWritten = 0;
 
@@ -160,7 +160,8 @@ struct MovieEncoder::Impl {
     aPts += aFill;
     aFill = 0;
     int ret = avcodec_send_frame(aenc, aframe);
-    if (ret < 0) return fail(error, kMediaErrorCannotWrite, "audio encoder refused a frame: " + detail::averrorString(ret));
+    if (ret < 0)
+      return fail(error, kMediaErrorCannotWrite, "audio encoder refused a frame: " + detail::averrorString(ret));
     return drainAudio(error);
   }
 
@@ -239,33 +240,34 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
   int64_t ts = s.frameDuration.timescale;
   int64_t l = ts / gcd64(ts, 600) * 600;
   m.vtb = AVRational{1, static_cast<int>(l <= 1000000 ? l : 90000)};
-  m.frameTicks = std::max<int64_t>(1, av_rescale_q(s.frameDuration.value, AVRational{1, s.frameDuration.timescale}, m.vtb));
+  m.frameTicks =
+      std::max<int64_t>(1, av_rescale_q(s.frameDuration.value, AVRational{1, s.frameDuration.timescale}, m.vtb));
 
   const AVCodec* vcodec = audioOnly ? nullptr : avcodec_find_encoder_by_name("libx264");
   if (!audioOnly && !vcodec) return bail(kMediaErrorCannotWrite, "the H.264 encoder is not available");
   if (vcodec) {
-  m.venc = avcodec_alloc_context3(vcodec);
-  m.encW = (s.width + 1) & ~1;
-  m.encH = (s.height + 1) & ~1;
-  m.venc->width = m.encW;
-  m.venc->height = m.encH;
-  m.venc->pix_fmt = AV_PIX_FMT_YUV420P;
-  m.venc->time_base = m.vtb;
-  m.venc->framerate = AVRational{s.frameDuration.timescale, static_cast<int>(s.frameDuration.value)};
-  m.venc->sample_aspect_ratio = AVRational{1, 1};
-  m.venc->colorspace = AVCOL_SPC_SMPTE170M;  // what swscale's default conversion produces
-  m.venc->color_range = AVCOL_RANGE_MPEG;
-  m.venc->thread_count = 0;
-  if (s.maxBFrames >= 0) m.venc->max_b_frames = s.maxBFrames;
-  if (m.fmt->oformat->flags & AVFMT_GLOBALHEADER) m.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(m.venc->priv_data, "preset", s.x264Preset.c_str(), 0);
-  av_opt_set_int(m.venc->priv_data, "crf", s.crf, 0);
-  ret = avcodec_open2(m.venc, vcodec, nullptr);
-  if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open the H.264 encoder: " + detail::averrorString(ret));
-  m.vst = avformat_new_stream(m.fmt, nullptr);
-  if (!m.vst) return bail(kMediaErrorCannotWrite, "cannot add the video stream");
-  m.vst->time_base = m.vtb;
-  avcodec_parameters_from_context(m.vst->codecpar, m.venc);
+    m.venc = avcodec_alloc_context3(vcodec);
+    m.encW = (s.width + 1) & ~1;
+    m.encH = (s.height + 1) & ~1;
+    m.venc->width = m.encW;
+    m.venc->height = m.encH;
+    m.venc->pix_fmt = AV_PIX_FMT_YUV420P;
+    m.venc->time_base = m.vtb;
+    m.venc->framerate = AVRational{s.frameDuration.timescale, static_cast<int>(s.frameDuration.value)};
+    m.venc->sample_aspect_ratio = AVRational{1, 1};
+    m.venc->colorspace = AVCOL_SPC_SMPTE170M;  // what swscale's default conversion produces
+    m.venc->color_range = AVCOL_RANGE_MPEG;
+    m.venc->thread_count = 0;
+    if (s.maxBFrames >= 0) m.venc->max_b_frames = s.maxBFrames;
+    if (m.fmt->oformat->flags & AVFMT_GLOBALHEADER) m.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(m.venc->priv_data, "preset", s.x264Preset.c_str(), 0);
+    av_opt_set_int(m.venc->priv_data, "crf", s.crf, 0);
+    ret = avcodec_open2(m.venc, vcodec, nullptr);
+    if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open the H.264 encoder: " + detail::averrorString(ret));
+    m.vst = avformat_new_stream(m.fmt, nullptr);
+    if (!m.vst) return bail(kMediaErrorCannotWrite, "cannot add the video stream");
+    m.vst->time_base = m.vtb;
+    avcodec_parameters_from_context(m.vst->codecpar, m.venc);
   }
 
   if (s.hasAudio) {
@@ -353,7 +355,8 @@ bool MovieEncoder::appendVideo(const PixelBuffer& frame, core::Time presentation
   }
   m.vframe->pts = pts;
   int ret = avcodec_send_frame(m.venc, m.vframe);
-  if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "video encoder refused a frame: " + detail::averrorString(ret));
+  if (ret < 0)
+    return m.fail(error, kMediaErrorCannotWrite, "video encoder refused a frame: " + detail::averrorString(ret));
   m.lastPts = pts;
   return m.drainVideo(error);
 }
@@ -409,8 +412,8 @@ bool MovieEncoder::convertScaled(Impl& m, const PixelBuffer& frame, int srcFmtIn
   m.src->height = frame.height();
   m.src->data[0] = const_cast<uint8_t*>(frame.baseAddress());
   m.src->linesize[0] = static_cast<int>(frame.bytesPerRow());
-  m.src->buf[0] = av_buffer_create(m.src->data[0], frame.dataSize(), [](void*, uint8_t*) {}, nullptr,
-                                   AV_BUFFER_FLAG_READONLY);
+  m.src->buf[0] = av_buffer_create(
+      m.src->data[0], frame.dataSize(), [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
   if (!m.src->buf[0]) return m.fail(error, kMediaErrorCannotWrite, "out of memory");
   ret = sws_scale_frame(m.sws, m.vframe, m.src);
   av_frame_unref(m.src);

@@ -13,7 +13,7 @@ struct AVFrame;
 namespace media {
 
 struct EncoderSettings {
-  int width = 0, height = 0;  // both 0 with hasAudio: a sound file without video
+  int width = 0, height = 0;                           // both 0 with hasAudio: a sound file without video
   core::Time frameDuration = core::Time::make(1, 30);  // nominal; also the last frame's length
   bool hasAudio = true;
   int sampleRate = 44100;
@@ -21,9 +21,9 @@ struct EncoderSettings {
   std::string fileType = "mp4";  // "mp4" / FileTypeMPEG4, "mov" / FileTypeQuickTimeMovie, "m4a"
   std::string x264Preset = "veryfast";
   int crf = 20;
-  bool faststart = true;    // index (moov) before the media data
+  bool faststart = true;      // index (moov) before the media data
   bool failIfExists = false;  // refuse an existing output file instead of replacing it
-  int maxBFrames = -1;      // -1: the preset's choice
+  int maxBFrames = -1;        // -1: the preset's choice
   int audioBitRate = 128000;
 };
 
@@ -31,7 +31,7 @@ struct EncoderSettings {
 // encoded on the caller's thread; x264 runs its own threads. 4:2:0 H.264 has no odd sizes: an
 // odd width or height is encoded one pixel larger, the frames scaled to fit.
 class MovieEncoder {
- public:
+public:
   static std::unique_ptr<MovieEncoder> open(const std::string& path, const EncoderSettings& settings,
                                             core::Error* error);
   ~MovieEncoder();
@@ -50,10 +50,10 @@ class MovieEncoder {
 
   const EncoderSettings& settings() const;
   int64_t videoFramesWritten() const;
-  int encodedWidth() const;   // the settings' size rounded up to even
+  int encodedWidth() const;  // the settings' size rounded up to even
   int encodedHeight() const;
 
- private:
+private:
   struct Impl;
   explicit MovieEncoder(std::unique_ptr<Impl> impl);
   static void convertInBands(const PixelBuffer& frame, ::AVFrame* dst);

@@ -82,7 +82,7 @@ constexpr int kChannels = 2;
 }  // namespace
 
 std::shared_ptr<AssetExportSession> AssetExportSession::exportSessionWithAsset(std::shared_ptr<Asset> asset,
-                                                                              const std::string& presetName) {
+                                                                               const std::string& presetName) {
   if (!presetBox(presetName)) return nullptr;
   return std::shared_ptr<AssetExportSession>(new AssetExportSession(std::move(asset), presetName));
 }
@@ -93,8 +93,10 @@ AssetExportSession::AssetExportSession(std::shared_ptr<Asset> asset, std::string
 AssetExportSession::~AssetExportSession() {
   cancelled_ = true;
   if (worker_.joinable()) {
-    if (worker_.get_id() == std::this_thread::get_id()) worker_.detach();  // released from its own handler
-    else worker_.join();
+    if (worker_.get_id() == std::this_thread::get_id())
+      worker_.detach();  // released from its own handler
+    else
+      worker_.join();
   }
 }
 
@@ -116,9 +118,8 @@ void AssetExportSession::exportAsynchronously(std::function<void()> completionHa
   if (s != AssetExportSessionStatus::Unknown && !cancelledBeforeStart) return;
   if (!cancelledBeforeStart) status_ = AssetExportSessionStatus::Waiting;
   // The session stays alive until its handler has run.
-  worker_ = std::thread([self = shared_from_this(), handler = std::move(completionHandler)]() mutable {
-    self->run(std::move(handler));
-  });
+  worker_ = std::thread(
+      [self = shared_from_this(), handler = std::move(completionHandler)]() mutable { self->run(std::move(handler)); });
 }
 
 void AssetExportSession::cancelExport() {
@@ -298,7 +299,8 @@ void AssetExportSession::run(std::function<void()> handler) {
       FrameEngine::Result result;
       {
         std::unique_lock lock(video.mutex);
-        video.cv.wait(lock, [&] { return video.stop || video.ready.count(i) || (video.producerDone && !video.outstanding); });
+        video.cv.wait(lock,
+                      [&] { return video.stop || video.ready.count(i) || (video.producerDone && !video.outstanding); });
         if (video.stop || !video.ready.count(i)) return;
         result = std::move(video.ready[i]);
         video.ready.erase(i);

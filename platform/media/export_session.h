@@ -26,7 +26,12 @@ inline constexpr const char* FileTypeMPEG4 = "public.mpeg-4";
 inline constexpr const char* FileTypeQuickTimeMovie = "com.apple.quicktime-movie";
 
 enum class AssetExportSessionStatus : int {
-  Unknown = 0, Waiting = 1, Exporting = 2, Completed = 3, Failed = 4, Cancelled = 5
+  Unknown = 0,
+  Waiting = 1,
+  Exporting = 2,
+  Completed = 3,
+  Failed = 4,
+  Cancelled = 5
 };
 
 // The box of a preset (width x height), or nullopt for an unknown name.
@@ -41,15 +46,15 @@ core::Size fitRenderSizeToPreset(core::Size renderSize, core::Size box);
 // Decode and composition run on one thread, encoding on another, audio rendering on a third;
 // bounded queues link them, and no frame is dropped.
 class AssetExportSession : public std::enable_shared_from_this<AssetExportSession> {
- public:
+public:
   // Null for an unknown preset.
   static std::shared_ptr<AssetExportSession> exportSessionWithAsset(std::shared_ptr<Asset> asset,
                                                                     const std::string& presetName);
   ~AssetExportSession();  // cancels and joins a running export
 
   // Settings; read when the export starts.
-  std::string outputURL;                                // a path or a file:// URL
-  std::string outputFileType = FileTypeMPEG4;           // FileTypeMPEG4 or FileTypeQuickTimeMovie
+  std::string outputURL;                       // a path or a file:// URL
+  std::string outputFileType = FileTypeMPEG4;  // FileTypeMPEG4 or FileTypeQuickTimeMovie
   core::TimeRange timeRange = core::TimeRange::make(core::Time::zero(), core::Time::positiveInfinity());
   std::shared_ptr<MutableVideoComposition> videoComposition;
   std::shared_ptr<MutableAudioMix> audioMix;
@@ -69,7 +74,7 @@ class AssetExportSession : public std::enable_shared_from_this<AssetExportSessio
   void exportAsynchronously(std::function<void()> completionHandler);
   void cancelExport();
 
- private:
+private:
   AssetExportSession(std::shared_ptr<Asset> asset, std::string presetName);
   void run(std::function<void()> handler);
   void fail(core::Error e);

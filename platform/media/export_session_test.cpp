@@ -124,7 +124,7 @@ TEST(ExportSession, PassThroughExportIsReadBackWithTheRightProperties) {
 
 // Holds its first request until released, so a cancel lands mid-export.
 class GateCompositor : public PassthroughCompositor {
- public:
+public:
   void startRequest(std::shared_ptr<AsynchronousVideoCompositionRequest> r) override {
     {
       std::unique_lock lock(mutex);
@@ -212,7 +212,8 @@ TEST(ExportSession, BadInputFailsWithAnErrorAndLeavesNoFile) {
   TwoClipProject p;
   auto dir = testing_support::fixtureDir();
   std::ofstream(dir + "/corrupt.mp4", std::ios::binary) << std::string(2000, '\x11');
-  auto audioOnly = Asset::assetWithPath(testing_support::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
+  auto audioOnly =
+      Asset::assetWithPath(testing_support::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
   struct Case {
     const char* name;
     std::shared_ptr<Asset> asset;
@@ -222,7 +223,8 @@ TEST(ExportSession, BadInputFailsWithAnErrorAndLeavesNoFile) {
   } cases[] = {
       {"unwritable path", p.composition, dir + "/no/such/folder/out.mp4", range(0, 1), kMediaErrorCannotWrite},
       {"zero range", p.composition, dir + "/zero.mp4", range(0, 0), kMediaErrorInvalidTimeRange},
-      {"negative range", p.composition, dir + "/neg.mp4", core::TimeRange::make(sec(1), sec(-1)), kMediaErrorInvalidTimeRange},
+      {"negative range", p.composition, dir + "/neg.mp4", core::TimeRange::make(sec(1), sec(-1)),
+       kMediaErrorInvalidTimeRange},
       {"range outside the asset", p.composition, dir + "/outside.mp4", range(5, 1), kMediaErrorInvalidTimeRange},
       {"no video track", audioOnly, dir + "/novideo.mp4", range(0, 1), kMediaErrorNoVideoTrack},
       {"corrupt file", Asset::assetWithPath(dir + "/corrupt.mp4"), dir + "/corrupt_out.mp4", range(0, 1),
@@ -259,7 +261,7 @@ TEST(ExportSession, PresetFitRule) {
   struct Case {
     core::Size render, box, out;
   } cases[] = {
-      {{1920, 1080}, {1280, 720}, {1280, 720}},   // exact fit
+      {{1920, 1080}, {1280, 720}, {1280, 720}},  // exact fit
       {{3840, 2160}, {1920, 1080}, {1920, 1080}},
       {{1080, 1920}, {1920, 1080}, {1080, 1920}},  // portrait uses the box turned
       {{1080, 1920}, {640, 480}, {360, 640}},
@@ -269,7 +271,8 @@ TEST(ExportSession, PresetFitRule) {
       {{1921, 1081}, {1920, 1080}, {1918, 1080}},  // aspect kept, even
       {{1, 1}, {640, 480}, {2, 2}},
   };
-  for (auto& k : cases) EXPECT_EQ(fitRenderSizeToPreset(k.render, k.box), k.out) << k.render.width << "x" << k.render.height;
+  for (auto& k : cases)
+    EXPECT_EQ(fitRenderSizeToPreset(k.render, k.box), k.out) << k.render.width << "x" << k.render.height;
   EXPECT_EQ(presetBox(AssetExportPreset3840x2160), (core::Size{3840, 2160}));
   EXPECT_FALSE(presetBox("other"));
 }

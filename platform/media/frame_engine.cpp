@@ -24,15 +24,15 @@ struct VideoTrackDecoder::Impl {
   FramePtr dstFrame{av_frame_alloc()};
   bool hasCur = false, hasNext = false;
   int64_t curPts = 0, nextPts = 0;
-  bool demuxEnded = false;  // flush packet sent
-  bool eof = false;         // decoder drained
-  bool atStart = true;      // no seek since open: the first frame is the stream's first
-  int64_t firstPts = AV_NOPTS_VALUE;  // first frame of the stream, when read from the start
+  bool demuxEnded = false;                 // flush packet sent
+  bool eof = false;                        // decoder drained
+  bool atStart = true;                     // no seek since open: the first frame is the stream's first
+  int64_t firstPts = AV_NOPTS_VALUE;       // first frame of the stream, when read from the start
   std::shared_ptr<PixelBuffer> converted;  // cur as BGRA
   std::shared_ptr<PixelBufferPool> pool;
   SwsPtr sws;
   int swsW = 0, swsH = 0, swsFormat = -1;
-  int64_t frameStep = 1;      // one frame in stream time base (estimate)
+  int64_t frameStep = 1;  // one frame in stream time base (estimate)
   int64_t expectedEnd = AV_NOPTS_VALUE;
   int seeks = 0;
   int decoded = 0;
@@ -60,7 +60,8 @@ int VideoTrackDecoder::Impl::decodeInto(AVFrame* out, core::Error* error) {
     if (err != AVERROR(EAGAIN)) {
       // A broken frame: the decoder recovers at the next one; give up only on a run of them.
       if (++failures > 64) {
-        if (error) *error = makeMediaError(kMediaErrorDecodeFailed, "cannot decode " + path + ": " + averrorString(err));
+        if (error)
+          *error = makeMediaError(kMediaErrorDecodeFailed, "cannot decode " + path + ": " + averrorString(err));
         return -1;
       }
       continue;
@@ -108,8 +109,8 @@ bool VideoTrackDecoder::Impl::convertCurrent(core::Error* error) {
   if (!pool || pool->width() != f->width || pool->height() != f->height)
     pool = PixelBufferPool::create(f->width, f->height, PixelFormat::BGRA32);
   if (!sws || swsW != f->width || swsH != f->height || swsFormat != f->format) {
-    sws = makeScaler(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                     AV_PIX_FMT_BGRA, SWS_BILINEAR, 0);
+    sws = makeScaler(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height, AV_PIX_FMT_BGRA,
+                     SWS_BILINEAR, 0);
     swsW = f->width;
     swsH = f->height;
     swsFormat = f->format;
@@ -133,7 +134,8 @@ bool VideoTrackDecoder::Impl::convertCurrent(core::Error* error) {
   dst->height = f->height;
   dst->data[0] = out->baseAddress();
   dst->linesize[0] = static_cast<int>(out->bytesPerRow());
-  dst->buf[0] = av_buffer_create(out->baseAddress(), out->dataSize(), [](void*, uint8_t*) {}, nullptr, 0);
+  dst->buf[0] = av_buffer_create(
+      out->baseAddress(), out->dataSize(), [](void*, uint8_t*) {}, nullptr, 0);
   int err = dst->buf[0] ? sws_scale_frame(sws.get(), dst, f) : AVERROR(ENOMEM);
   av_frame_unref(dst);
   if (err < 0) {
@@ -147,14 +149,17 @@ bool VideoTrackDecoder::Impl::convertCurrent(core::Error* error) {
 VideoTrackDecoder::VideoTrackDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 VideoTrackDecoder::~VideoTrackDecoder() = default;
 
-std::unique_ptr<VideoTrackDecoder> VideoTrackDecoder::open(const std::string& path, int streamIndex, core::Error* error) {
+std::unique_ptr<VideoTrackDecoder> VideoTrackDecoder::open(const std::string& path, int streamIndex,
+                                                           core::Error* error) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   impl->format = openInput(path, error);
   if (!impl->format) return nullptr;
   if (streamIndex < 0 || streamIndex >= static_cast<int>(impl->format->nb_streams) ||
       impl->format->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
-    if (error) *error = makeMediaError(kMediaErrorNoVideoTrack, "no video stream " + std::to_string(streamIndex) + " in " + path);
+    if (error)
+      *error =
+          makeMediaError(kMediaErrorNoVideoTrack, "no video stream " + std::to_string(streamIndex) + " in " + path);
     return nullptr;
   }
   impl->streamIndex = streamIndex;
@@ -226,7 +231,8 @@ std::shared_ptr<PixelBuffer> VideoTrackDecoder::frameAtTime(core::Time t, core::
     if (!d.hasNext && !d.eof) {
       int got = d.decodeInto(d.next.get(), error);
       if (got < 0) return nullptr;
-      if (got == 0) d.eof = true;
+      if (got == 0)
+        d.eof = true;
       else {
         d.hasNext = true;
         d.nextPts = d.next->pts;
@@ -270,10 +276,10 @@ struct SourceDecoder {
 // One required track: a composition track's edit list, or a file track read as it is.
 struct TrackSource {
   int32_t trackID = 0;
-  std::shared_ptr<const AssetTrack> fileTrack;         // file asset
-  std::vector<CompositionTrackSegment> segments;       // composition (snapshot)
+  std::shared_ptr<const AssetTrack> fileTrack;    // file asset
+  std::vector<CompositionTrackSegment> segments;  // composition (snapshot)
   bool isComposition = false;
-  std::list<SourceDecoder> decoders;                   // most recently used first
+  std::list<SourceDecoder> decoders;  // most recently used first
 };
 
 constexpr size_t kMaxDecodersPerTrack = 3;
@@ -343,8 +349,9 @@ std::unique_ptr<FrameEngine> FrameEngine::create(std::shared_ptr<const Asset> as
   }
   if (asset->tracksWithMediaType(MediaType::Video).empty()) {
     if (error)
-      *error = asset->loadError() && asset->tracks().empty() ? *asset->loadError()
-                                                             : makeMediaError(kMediaErrorNoVideoTrack, "asset has no video track");
+      *error = asset->loadError() && asset->tracks().empty()
+                   ? *asset->loadError()
+                   : makeMediaError(kMediaErrorNoVideoTrack, "asset has no video track");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -358,10 +365,14 @@ std::unique_ptr<FrameEngine> FrameEngine::create(std::shared_ptr<const Asset> as
     if (asset->isComposition()) {
       // A composition's own tracks carry the transform they were given.
       core::AffineTransform t = firstVideo->preferredTransform();
-      if (t.a == 0 && t.b == 1 && t.c == -1 && t.d == 0) rotation = 90;
-      else if (t.a == -1 && t.d == -1 && t.b == 0 && t.c == 0) rotation = 180;
-      else if (t.a == 0 && t.b == -1 && t.c == 1 && t.d == 0) rotation = 270;
-      else rotation = 0;
+      if (t.a == 0 && t.b == 1 && t.c == -1 && t.d == 0)
+        rotation = 90;
+      else if (t.a == -1 && t.d == -1 && t.b == 0 && t.c == 0)
+        rotation = 180;
+      else if (t.a == 0 && t.b == -1 && t.c == 1 && t.d == 0)
+        rotation = 270;
+      else
+        rotation = 0;
     }
     videoComposition = vc;
   }

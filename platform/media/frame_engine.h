@@ -20,20 +20,22 @@ namespace media {
 // Reads go forward without seeking; a jump backwards or far ahead seeks to the key frame before
 // the wanted time. Not thread-safe: one user at a time.
 class VideoTrackDecoder {
- public:
-  static std::unique_ptr<VideoTrackDecoder> open(const std::string& path, int streamIndex, core::Error* error = nullptr);
+public:
+  static std::unique_ptr<VideoTrackDecoder> open(const std::string& path, int streamIndex,
+                                                 core::Error* error = nullptr);
   ~VideoTrackDecoder();
 
   // The frame whose presentation interval contains t (track time): the last frame that starts at
   // or before t; the first frame for t before it; the last frame for t past the end.
   // `actualTime` receives the frame's start. Null (and the error) for a corrupt stream.
-  std::shared_ptr<PixelBuffer> frameAtTime(core::Time t, core::Time* actualTime = nullptr, core::Error* error = nullptr);
+  std::shared_ptr<PixelBuffer> frameAtTime(core::Time t, core::Time* actualTime = nullptr,
+                                           core::Error* error = nullptr);
   int width() const;
   int height() const;
   int seekCount() const;     // seeks done so far (sequential reads must not seek)
   int decodedCount() const;  // frames decoded so far
 
- private:
+private:
   struct Impl;
   explicit VideoTrackDecoder(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -44,7 +46,7 @@ class VideoTrackDecoder {
 // time, decodes that frame as BGRA and asks the compositor for the composed frame.
 // One caller thread drives the decoders; completions come on the compositor's threads.
 class FrameEngine {
- public:
+public:
   using Result = AsynchronousVideoCompositionRequest::Result;
   using Completion = std::function<void(Result)>;
 
@@ -52,8 +54,7 @@ class FrameEngine {
   // compositor. `renderSizeOverride` (when positive) replaces the composition's render size.
   static std::unique_ptr<FrameEngine> create(std::shared_ptr<const Asset> asset,
                                              std::shared_ptr<const MutableVideoComposition> videoComposition,
-                                             core::Error* error = nullptr,
-                                             core::Size renderSizeOverride = {});
+                                             core::Error* error = nullptr, core::Size renderSizeOverride = {});
   ~FrameEngine();
 
   // Decodes the sources for t and starts a compositor request; returns at once after the
@@ -72,7 +73,7 @@ class FrameEngine {
   std::shared_ptr<PixelBuffer> sourceFrame(int32_t trackID, core::Time t, core::Error* error = nullptr);
   int totalSeekCount() const;
 
- private:
+private:
   struct Impl;
   explicit FrameEngine(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

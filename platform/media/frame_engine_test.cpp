@@ -21,7 +21,7 @@ core::TimeRange range(double start, double duration) { return core::TimeRange::m
 // Answers every request later, on its own thread, and records the source frame index of each
 // required track (-2 when the request carried no frame for it).
 class RecordingCompositor : public VideoCompositing {
- public:
+public:
   RecordingCompositor() : thread_([this] { loop(); }) {}
   ~RecordingCompositor() override {
     {
@@ -42,7 +42,7 @@ class RecordingCompositor : public VideoCompositing {
   }
   std::map<int32_t, int> last;  // written on the compositor thread before the finish call
 
- private:
+private:
   void loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -102,9 +102,8 @@ TEST(FrameEngine, CompositionDeliversTheRightSourceFrames) {
     double t;
     int track1, track2;  // expected source frame index, -2 for none
   } cases[] = {
-      {0.0, 0, -2},   {0.25, 7, -2},  {0.49, 14, -2}, {0.5, -2, 15},  {0.75, -2, 22},
-      {0.99, -2, 29}, {1.0, -2, -2},  {1.25, -2, -2}, {1.5, 0, -2},   {2.0, 7, -2},
-      {2.45, 14, -2},
+      {0.0, 0, -2},  {0.25, 7, -2},  {0.49, 14, -2}, {0.5, -2, 15}, {0.75, -2, 22}, {0.99, -2, 29},
+      {1.0, -2, -2}, {1.25, -2, -2}, {1.5, 0, -2},   {2.0, 7, -2},  {2.45, 14, -2},
   };
   for (auto& k : cases) {
     auto frame = engine->frameAtTime(sec(k.t), &error);
@@ -220,7 +219,8 @@ TEST(FrameEngine, PassThroughInstructionSkipsTheCompositor) {
 }
 
 TEST(FrameEngine, AssetWithoutVideoOrCompositionWithoutRenderSizeIsRefused) {
-  auto audioOnly = Asset::assetWithPath(testing_support::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
+  auto audioOnly =
+      Asset::assetWithPath(testing_support::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
   core::Error error;
   EXPECT_FALSE(FrameEngine::create(audioOnly, nullptr, &error));
   EXPECT_EQ(error.code, kMediaErrorNoVideoTrack);

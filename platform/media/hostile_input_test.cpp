@@ -75,9 +75,11 @@ std::string ffmpeg(const std::string& name, std::vector<std::string> args) {
 
 // 3 s of 64x48 picture and a tone; `faststart` puts the index first.
 std::string movieWithSound(const std::string& name, bool faststart) {
-  std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=3", "-f", "lavfi", "-i",
-                                   "sine=frequency=440:sample_rate=44100:d=3", "-c:v", "libx264", "-preset",
-                                   "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"};
+  std::vector<std::string> args = {"-f",   "lavfi",   "-i",       "testsrc2=s=64x48:r=30:d=3",
+                                   "-f",   "lavfi",   "-i",       "sine=frequency=440:sample_rate=44100:d=3",
+                                   "-c:v", "libx264", "-preset",  "ultrafast",
+                                   "-g",   "15",      "-pix_fmt", "yuv420p",
+                                   "-c:a", "aac",     "-shortest"};
   if (faststart) args.insert(args.end(), {"-movflags", "+faststart"});
   return ffmpeg(name, args);
 }
@@ -108,9 +110,9 @@ std::string lyingDuration(const std::string& source, const std::string& name, ui
 }
 
 struct Outcome {
-  int engine = kOK;  // FrameEngine frame at 0.1 s
-  int image = kOK;   // AssetImageGenerator image at 0.1 s
-  int audio = kOK;   // AudioRenderer reading to its end
+  int engine = kOK;      // FrameEngine frame at 0.1 s
+  int image = kOK;       // AssetImageGenerator image at 0.1 s
+  int audio = kOK;       // AudioRenderer reading to its end
   int exportCode = kOK;  // whole-asset export: Completed, or Failed with this code
 };
 
@@ -142,51 +144,86 @@ std::vector<Case> makeCases() {
   };
   auto noiseWithHeader = [noise] {
     std::string bytes = noise();
-    bytes.replace(0, 12, std::string("\0\0\0\x18" "ftypisom", 12));
+    bytes.replace(0, 12,
+                  std::string("\0\0\0\x18"
+                              "ftypisom",
+                              12));
     return bytes;
   };
   return {
-      {"zero-byte file", [] { return writeBytes("empty.mp4", ""); }, false, {kUnreadable, kUnreadable, kOK, kUnreadable}},
-      {"random bytes", [=] { return writeBytes("noise.mp4", noise()); }, false, {kUnreadable, kUnreadable, kOK, kUnreadable}},
-      {"random bytes after a real header", [=] { return writeBytes("noisehdr.mp4", noiseWithHeader()); }, false,
+      {"zero-byte file",
+       [] { return writeBytes("empty.mp4", ""); },
+       false,
        {kUnreadable, kUnreadable, kOK, kUnreadable}},
-      {"index at the end, cut at 10%", [=] { return cut(plain(), "plain10.mp4", 0.1); }, false, {kUnreadable, kUnreadable, kOK, kUnreadable}},
-      {"index at the end, cut at 99%", [=] { return cut(plain(), "plain99.mp4", 0.99); }, false,
+      {"random bytes",
+       [=] { return writeBytes("noise.mp4", noise()); },
+       false,
        {kUnreadable, kUnreadable, kOK, kUnreadable}},
-      {"index first, cut inside the index", [=] { return cut(fast(), "fast1.mp4", 0.01); }, false,
+      {"random bytes after a real header",
+       [=] { return writeBytes("noisehdr.mp4", noiseWithHeader()); },
+       false,
+       {kUnreadable, kUnreadable, kOK, kUnreadable}},
+      {"index at the end, cut at 10%",
+       [=] { return cut(plain(), "plain10.mp4", 0.1); },
+       false,
+       {kUnreadable, kUnreadable, kOK, kUnreadable}},
+      {"index at the end, cut at 99%",
+       [=] { return cut(plain(), "plain99.mp4", 0.99); },
+       false,
+       {kUnreadable, kUnreadable, kOK, kUnreadable}},
+      {"index first, cut inside the index",
+       [=] { return cut(fast(), "fast1.mp4", 0.01); },
+       false,
        {kUnreadable, kUnreadable, kOK, kUnreadable}},
       {"index first, cut at 30%", [=] { return cut(fast(), "fast30.mp4", 0.3); }, true, {kOK, kOK, kOK, kDecode}},
       {"index first, cut at 70%", [=] { return cut(fast(), "fast70.mp4", 0.7); }, true, {kOK, kOK, kOK, kDecode}},
       {"index first, cut at 95%", [=] { return cut(fast(), "fast95.mp4", 0.95); }, true, {kOK, kOK, kOK, kDecode}},
       {"only audio",
-       [] { return ffmpeg("tone.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:d=1", "-c:a", "aac"}); }, true,
+       [] {
+         return ffmpeg("tone.mp4", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:d=1", "-c:a", "aac"});
+       },
+       true,
        {kNoVideo, kNoVideo, kOK, kNoVideo}},
       {"only video",
-       [] { return ffmpeg("picture.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=1", "-c:v", "libx264", "-preset",
-                              "ultrafast", "-pix_fmt", "yuv420p"}); },
-       true, {kOK, kOK, kOK, kOK}},
+       [] {
+         return ffmpeg("picture.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=1", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-pix_fmt", "yuv420p"});
+       },
+       true,
+       {kOK, kOK, kOK, kOK}},
       {"1x1 video",
-       [] { return ffmpeg("one.mp4", {"-f", "lavfi", "-i", "color=c=gray:s=16x16:r=30:d=0.5", "-vf", "scale=1:1", "-c:v",
-                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"}); },
-       true, {kOK, kOK, kOK, kOK}},
+       [] {
+         return ffmpeg("one.mp4", {"-f", "lavfi", "-i", "color=c=gray:s=16x16:r=30:d=0.5", "-vf", "scale=1:1", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"});
+       },
+       true,
+       {kOK, kOK, kOK, kOK}},
       {"odd-sized video",
-       [] { return ffmpeg("odd.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=0.5", "-vf", "scale=63:47", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-pix_fmt", "yuv444p"}); },
-       true, {kOK, kOK, kOK, kOK}},
+       [] {
+         return ffmpeg("odd.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=30:d=0.5", "-vf", "scale=63:47", "-c:v",
+                                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"});
+       },
+       true,
+       {kOK, kOK, kOK, kOK}},
       // Raw pictures whose header claims 16000x16000 (a 1 GB frame) over a few bytes of data: no
       // frame decodes and the asset has no length, so the engine shows nothing (black) at 0.1 s.
       {"huge declared size",
-       [] { return writeBytes("huge.mp4", "YUV4MPEG2 W16000 H16000 F30:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(64, 'x')); },
+       [] {
+         return writeBytes("huge.mp4",
+                           "YUV4MPEG2 W16000 H16000 F30:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(64, 'x'));
+       },
        true,
        {kOK, kDecode, kOK, kMediaErrorInvalidTimeRange}},
       // The sample tables hold: the movie is as long as its media, not as its header says.
-      {"duration metadata twenty times too long", [=] { return lyingDuration(fast(), "lying.mp4", 20); }, true,
+      {"duration metadata twenty times too long",
+       [=] { return lyingDuration(fast(), "lying.mp4", 20); },
+       true,
        {kOK, kOK, kOK, kOK}},
   };
 }
 
 class HostileInput : public ::testing::TestWithParam<size_t> {
- protected:
+protected:
   static const std::vector<Case>& cases() {
     static const std::vector<Case> all = makeCases();
     return all;
@@ -238,8 +275,8 @@ TEST_P(HostileInput, GivesTheDocumentedErrorOrStatus) {
     std::condition_variable cv;
     int answers = 0;
     generator->generateCGImagesAsynchronouslyForTimes(
-        {sec(0.1), sec(2.5)}, [&](core::Time, std::shared_ptr<PixelBuffer> img, core::Time, AssetImageGeneratorResult r,
-                                  const core::Error&) {
+        {sec(0.1), sec(2.5)},
+        [&](core::Time, std::shared_ptr<PixelBuffer> img, core::Time, AssetImageGeneratorResult r, const core::Error&) {
           EXPECT_EQ(img != nullptr, r == AssetImageGeneratorResult::Succeeded);
           std::lock_guard lock(m);
           ++answers;

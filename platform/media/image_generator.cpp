@@ -28,8 +28,10 @@ AssetImageGenerator::~AssetImageGenerator() {
     workers.swap(workers_);
   }
   for (auto& w : workers) {
-    if (w.get_id() == std::this_thread::get_id()) w.detach();  // released from its own handler
-    else if (w.joinable()) w.join();
+    if (w.get_id() == std::this_thread::get_id())
+      w.detach();  // released from its own handler
+    else if (w.joinable())
+      w.join();
   }
 }
 
@@ -46,8 +48,9 @@ std::shared_ptr<PixelBuffer> AssetImageGenerator::generate(State& state, core::T
   auto videoTracks = asset_->tracksWithMediaType(MediaType::Video);
   if (videoTracks.empty()) {
     if (error)
-      *error = asset_->tracks().empty() && asset_->loadError() ? *asset_->loadError()
-                                                               : makeMediaError(kMediaErrorNoVideoTrack, "asset has no video track");
+      *error = asset_->tracks().empty() && asset_->loadError()
+                   ? *asset_->loadError()
+                   : makeMediaError(kMediaErrorNoVideoTrack, "asset has no video track");
     return nullptr;
   }
   std::shared_ptr<PixelBuffer> frame;

@@ -24,12 +24,12 @@ enum class AssetImageGeneratorResult { Succeeded = 0, Failed = 1, Cancelled = 2 
 // zero tolerance is exact, and the default (infinite) tolerance gives the same exact frame.
 // Times past the end give the last frame; negative or invalid times fail.
 class AssetImageGenerator {
- public:
+public:
   static std::shared_ptr<AssetImageGenerator> assetImageGeneratorWithAsset(std::shared_ptr<Asset> asset);
   ~AssetImageGenerator();  // cancels and waits for outstanding asynchronous work
 
   bool appliesPreferredTrackTransform = false;  // without a video composition: turn upright
-  core::Size maximumSize{};                       // zero: no limit; else fit within, aspect kept, never larger
+  core::Size maximumSize{};                     // zero: no limit; else fit within, aspect kept, never larger
   core::Time requestedTimeToleranceBefore = core::Time::positiveInfinity();
   core::Time requestedTimeToleranceAfter = core::Time::positiveInfinity();
   std::shared_ptr<MutableVideoComposition> videoComposition;  // frames through its compositor when set
@@ -38,9 +38,9 @@ class AssetImageGenerator {
   std::shared_ptr<PixelBuffer> copyCGImageAtTime(core::Time requestedTime, core::Time* actualTime = nullptr,
                                                  core::Error* error = nullptr);
 
-  using CompletionHandler = std::function<void(core::Time requestedTime, std::shared_ptr<PixelBuffer> image,
-                                               core::Time actualTime, AssetImageGeneratorResult result,
-                                               const core::Error& error)>;
+  using CompletionHandler =
+      std::function<void(core::Time requestedTime, std::shared_ptr<PixelBuffer> image, core::Time actualTime,
+                         AssetImageGeneratorResult result, const core::Error& error)>;
   // Images for many times, one completion each, in the given order, on a worker thread.
   void generateCGImagesAsynchronouslyForTimes(std::vector<core::Time> requestedTimes, CompletionHandler handler);
   // Completions not yet delivered report Cancelled.
@@ -50,7 +50,7 @@ class AssetImageGenerator {
 
   struct State;  // decoders and engine of one thread
 
- private:
+private:
   explicit AssetImageGenerator(std::shared_ptr<Asset> asset);
   std::shared_ptr<PixelBuffer> generate(State& state, core::Time t, core::Time* actual, core::Error* error);
   std::shared_ptr<Asset> asset_;

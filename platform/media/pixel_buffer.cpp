@@ -37,7 +37,10 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, PixelFor
 void PixelBuffer::fill(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   uint8_t px[4] = {b, g, r, a};
   if (format_ == PixelFormat::ARGB32) {
-    px[0] = a; px[1] = r; px[2] = g; px[3] = b;
+    px[0] = a;
+    px[1] = r;
+    px[2] = g;
+    px[3] = b;
   }
   for (int y = 0; y < height_; ++y) {
     uint8_t* row = data_.get() + bytesPerRow_ * y;
@@ -94,7 +97,8 @@ SONVELLE_TARGET_CLONES void toYUV420P(const uint8_t* src, size_t stride, int w, 
 
 }  // namespace
 
-void convertToYUV420P(const PixelBuffer& src, uint8_t* const planes[3], const int strides[3], int rowBegin, int rowEnd) {
+void convertToYUV420P(const PixelBuffer& src, uint8_t* const planes[3], const int strides[3], int rowBegin,
+                      int rowEnd) {
   const int h = src.height();
   if (rowEnd < 0 || rowEnd > h) rowEnd = h;
   rowBegin = std::max(0, rowBegin & ~1);

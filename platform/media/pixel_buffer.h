@@ -13,7 +13,7 @@ enum class PixelFormat { BGRA32, ARGB32 };
 // A 32-bit pixel image in memory. Rows are padded to 64 bytes so that scalers can use their
 // vector paths; row 0 is the top of the image. Shared through std::shared_ptr.
 class PixelBuffer {
- public:
+public:
   static std::shared_ptr<PixelBuffer> create(int width, int height, PixelFormat f = PixelFormat::BGRA32);
 
   int width() const { return width_; }
@@ -32,10 +32,12 @@ class PixelBuffer {
   PixelBuffer& operator=(const PixelBuffer&) = delete;
   ~PixelBuffer();
 
- private:
+private:
   friend class PixelBufferPool;
   PixelBuffer(int width, int height, PixelFormat f);
-  struct Free { void operator()(uint8_t* p) const; };
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
   int width_ = 0;
   int height_ = 0;
   size_t bytesPerRow_ = 0;
@@ -53,7 +55,7 @@ void convertToYUV420P(const PixelBuffer& src, uint8_t* const planes[3], const in
 // Recycles buffers of one size and format: a buffer handed out returns to the pool when its last
 // reference drops, so a steady stream of frames allocates nothing after the first few.
 class PixelBufferPool : public std::enable_shared_from_this<PixelBufferPool> {
- public:
+public:
   static std::shared_ptr<PixelBufferPool> create(int width, int height, PixelFormat f = PixelFormat::BGRA32);
 
   // Never null for a pool of positive size; null when the size is not positive.
@@ -64,7 +66,7 @@ class PixelBufferPool : public std::enable_shared_from_this<PixelBufferPool> {
   size_t allocatedCount() const;  // buffers made so far (for tests of reuse)
   ~PixelBufferPool();
 
- private:
+private:
   struct State;
   PixelBufferPool(int width, int height, PixelFormat f);
   int width_ = 0;

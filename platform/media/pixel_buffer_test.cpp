@@ -16,7 +16,8 @@ TEST(PixelBuffer, RowsAreAlignedAndInvalidSizesGiveNull) {
   b->fill(1, 2, 3, 4);
   EXPECT_EQ(b->pixelAt(32, 6)[0], 1);
   EXPECT_EQ(b->pixelAt(32, 6)[3], 4);
-  for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-1, 5}, {100000, 2}}) EXPECT_FALSE(PixelBuffer::create(w, h)) << w << "x" << h;
+  for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-1, 5}, {100000, 2}})
+    EXPECT_FALSE(PixelBuffer::create(w, h)) << w << "x" << h;
 }
 
 TEST(PixelBufferPool, RecyclesReleasedBuffersAndOutlivesNothing) {
@@ -51,14 +52,24 @@ namespace {
 
 TEST(PixelBuffer, YUVConversionMatchesTheReferenceScaler) {
   // Odd sizes and both channel orders; compared with swscale's own BGRA -> YUV420P.
-  for (auto [w, h, f] : {std::tuple{64, 48, PixelFormat::BGRA32}, {33, 17, PixelFormat::BGRA32}, {20, 10, PixelFormat::ARGB32}}) {
+  for (auto [w, h, f] :
+       {std::tuple{64, 48, PixelFormat::BGRA32}, {33, 17, PixelFormat::BGRA32}, {20, 10, PixelFormat::ARGB32}}) {
     auto src = PixelBuffer::create(w, h, f);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint8_t* p = src->baseAddress() + src->bytesPerRow() * y + 4 * x;
         uint8_t b = static_cast<uint8_t>(x * 3), g = static_cast<uint8_t>(y * 4), r = static_cast<uint8_t>((x + y) * 2);
-        if (f == PixelFormat::BGRA32) { p[0] = b; p[1] = g; p[2] = r; p[3] = 255; }
-        else { p[0] = 255; p[1] = r; p[2] = g; p[3] = b; }
+        if (f == PixelFormat::BGRA32) {
+          p[0] = b;
+          p[1] = g;
+          p[2] = r;
+          p[3] = 255;
+        } else {
+          p[0] = 255;
+          p[1] = r;
+          p[2] = g;
+          p[3] = b;
+        }
       }
     int cw = (w + 1) / 2, ch = (h + 1) / 2;
     std::vector<uint8_t> mine(w * h + 2 * cw * ch), ref(mine.size());

@@ -23,7 +23,7 @@ inline constexpr const char* PlayerItemDidPlayToEndTimeNotification = "PlayerIte
 // an item time through the composition engine; a frame already shown is handed out again
 // without decoding.
 class PlayerItem {
- public:
+public:
   static std::shared_ptr<PlayerItem> playerItemWithAsset(std::shared_ptr<Asset> asset);
   ~PlayerItem();
 
@@ -36,7 +36,7 @@ class PlayerItem {
   // The composed frame shown at item time t; null (and the error) when there is none.
   std::shared_ptr<PixelBuffer> copyPixelBufferForItemTime(core::Time t, core::Error* error = nullptr);
 
- private:
+private:
   explicit PlayerItem(std::shared_ptr<Asset> asset);
   std::shared_ptr<Asset> asset_;
   mutable std::mutex mutex_;
@@ -50,7 +50,7 @@ class PlayerItem {
 // stops at the item's end (the end notification is posted and the rate drops to 0). Sound is not
 // played here. Call from the main thread.
 class Player : public std::enable_shared_from_this<Player> {
- public:
+public:
   static std::shared_ptr<Player> playerWithPlayerItem(std::shared_ptr<PlayerItem> item);
   ~Player();
 
@@ -72,7 +72,7 @@ class Player : public std::enable_shared_from_this<Player> {
   // The frame to show now (what a player layer draws).
   std::shared_ptr<PixelBuffer> currentFrame(core::Error* error = nullptr);
 
- private:
+private:
   Player() = default;
   double itemSeconds() const;  // current item time in seconds, clamped
   void scheduleEnd();
@@ -80,8 +80,8 @@ class Player : public std::enable_shared_from_this<Player> {
   float rate_ = 0.0f;
   double anchorItemSeconds_ = 0.0;  // item time at anchorClock_
   double anchorClock_ = 0.0;
-  uint64_t generation_ = 0;         // invalidates end checks made before a change
-  uint64_t seekGeneration_ = 0;     // a later seek replaces an earlier one
+  uint64_t generation_ = 0;      // invalidates end checks made before a change
+  uint64_t seekGeneration_ = 0;  // a later seek replaces an earlier one
 };
 
 }  // namespace media

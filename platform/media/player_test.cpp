@@ -13,7 +13,7 @@ namespace {
 using testing_support::frameIndexOf;
 
 class PlayerTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { core::Clock::useVirtual(); }
   void TearDown() override { core::Clock::useReal(); }
 };
@@ -22,8 +22,8 @@ TEST_F(PlayerTest, PlaysOnTheClockAndStopsAtTheEndOnce) {
   auto item = PlayerItem::playerItemWithAsset(Asset::assetWithPath(testing_support::indexClip("idx30", {})));
   auto player = Player::playerWithPlayerItem(item);
   int ends = 0;
-  auto token = core::NotificationCenter::defaultCenter().addObserver(
-      PlayerItemDidPlayToEndTimeNotification, item.get(), [&](const core::Notification&) { ++ends; });
+  auto token = core::NotificationCenter::defaultCenter().addObserver(PlayerItemDidPlayToEndTimeNotification, item.get(),
+                                                                     [&](const core::Notification&) { ++ends; });
   auto& clock = core::Clock::current();
   EXPECT_EQ(frameIndexOf(*player->currentFrame()), 0);
   player->play();

@@ -65,15 +65,16 @@ std::string indexClip(const std::string& name, const ClipOptions& o) {
   std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
   std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
   if (o.video)
-    args.insert(args.end(), {"-f", "lavfi", "-i",
-                             "color=c=black:s=" + size + ":r=" + std::to_string(o.fps) + ":d=" + std::to_string(seconds)});
+    args.insert(args.end(),
+                {"-f", "lavfi", "-i",
+                 "color=c=black:s=" + size + ":r=" + std::to_string(o.fps) + ":d=" + std::to_string(seconds)});
   if (o.tone) {
     args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:d=" + std::to_string(seconds)});
   }
   if (o.video)
-    args.insert(args.end(), {"-vf", "geq=lum='20+2*N':cb=128:cr=128,format=yuv420p", "-frames:v",
-                             std::to_string(o.frames), "-c:v", "libx264", "-preset", "ultrafast", "-qp", "4", "-g",
-                             std::to_string(o.gop), "-bf", "2"});
+    args.insert(args.end(),
+                {"-vf", "geq=lum='20+2*N':cb=128:cr=128,format=yuv420p", "-frames:v", std::to_string(o.frames), "-c:v",
+                 "libx264", "-preset", "ultrafast", "-qp", "4", "-g", std::to_string(o.gop), "-bf", "2"});
   if (!o.title.empty()) args.insert(args.end(), {"-metadata", "title=" + o.title});
   if (o.tone) args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k"});
   std::string encoded = o.rotate >= 0 ? path + ".plain." + o.container : path;

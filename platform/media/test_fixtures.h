@@ -13,12 +13,12 @@ struct ClipOptions {
   int height = 48;
   int frames = 30;
   int fps = 30;
-  bool tone = false;     // a 440 Hz sine at amplitude 1/8, as long as the picture
-  int gop = 10;          // key frame interval
-  int rotate = -1;       // display rotation tag given to the muxer (remuxed), -1: none
+  bool tone = false;  // a 440 Hz sine at amplitude 1/8, as long as the picture
+  int gop = 10;       // key frame interval
+  int rotate = -1;    // display rotation tag given to the muxer (remuxed), -1: none
   std::string container = "mp4";
-  std::string title;     // container title, when not empty
-  bool video = true;     // false: only the tone
+  std::string title;  // container title, when not empty
+  bool video = true;  // false: only the tone
 };
 
 std::string fixtureDir();  // a fresh folder for this test process

@@ -21,9 +21,7 @@ std::shared_ptr<MutableVideoCompositionInstruction> MutableVideoCompositionInstr
 RenderContext::RenderContext(core::Size size, std::shared_ptr<PixelBufferPool> pool)
     : size_(size), pool_(std::move(pool)) {}
 
-std::shared_ptr<PixelBuffer> RenderContext::newPixelBuffer() {
-  return pool_ ? pool_->createPixelBuffer() : nullptr;
-}
+std::shared_ptr<PixelBuffer> RenderContext::newPixelBuffer() { return pool_ ? pool_->createPixelBuffer() : nullptr; }
 
 // ---- request ----
 
@@ -54,9 +52,11 @@ std::shared_ptr<PixelBuffer> AsynchronousVideoCompositionRequest::sourceFrameByT
   return it == sourceFrames_.end() ? nullptr : it->second;
 }
 
-void AsynchronousVideoCompositionRequest::finishWithComposedVideoFrame(std::shared_ptr<PixelBuffer> composedVideoFrame) {
+void AsynchronousVideoCompositionRequest::finishWithComposedVideoFrame(
+    std::shared_ptr<PixelBuffer> composedVideoFrame) {
   if (!composedVideoFrame) {
-    finish(Result{Outcome::Failed, nullptr, makeMediaError(kMediaErrorCompositorFailed, "compositor finished with no frame")});
+    finish(Result{Outcome::Failed, nullptr,
+                  makeMediaError(kMediaErrorCompositorFailed, "compositor finished with no frame")});
     return;
   }
   finish(Result{Outcome::Composed, std::move(composedVideoFrame), {}});
@@ -106,7 +106,8 @@ std::shared_ptr<MutableVideoComposition> MutableVideoComposition::videoCompositi
   }
   auto instruction = MutableVideoCompositionInstruction::videoCompositionInstruction();
   core::Time duration = asset->duration();
-  instruction->setTimeRange(core::TimeRange::make(core::Time::zero(), duration.isNumeric() ? duration : core::Time::zero()));
+  instruction->setTimeRange(
+      core::TimeRange::make(core::Time::zero(), duration.isNumeric() ? duration : core::Time::zero()));
   std::vector<int32_t> ids;
   for (auto& t : videoTracks) ids.push_back(t->trackID());
   instruction->setRequiredSourceTrackIDs(ids);
@@ -131,7 +132,8 @@ bool MutableVideoComposition::isValid(core::Error* error) const {
   };
   if (!(renderSize.width >= 1 && renderSize.height >= 1 && renderSize.width <= 16384 && renderSize.height <= 16384))
     return fail("video composition has no usable render size");
-  if (!frameDuration.isNumeric() || frameDuration <= core::Time::zero()) return fail("video composition has no frame duration");
+  if (!frameDuration.isNumeric() || frameDuration <= core::Time::zero())
+    return fail("video composition has no frame duration");
   core::Time previousEnd = core::Time::negativeInfinity();
   for (auto& i : instructions) {
     if (!i) return fail("video composition has a null instruction");
@@ -163,9 +165,18 @@ void rotateInto(const PixelBuffer& src, PixelBuffer& dst, int quarter) {
     for (int x = 0; x < w; ++x) {
       int dx, dy;
       switch (quarter) {
-        case 1: dx = h - 1 - y; dy = x; break;          // clockwise
-        case 2: dx = w - 1 - x; dy = h - 1 - y; break;
-        default: dx = y; dy = w - 1 - x; break;         // counter-clockwise
+        case 1:
+          dx = h - 1 - y;
+          dy = x;
+          break;  // clockwise
+        case 2:
+          dx = w - 1 - x;
+          dy = h - 1 - y;
+          break;
+        default:
+          dx = y;
+          dy = w - 1 - x;
+          break;  // counter-clockwise
       }
       *reinterpret_cast<uint32_t*>(dst.baseAddress() + dst.bytesPerRow() * dy + 4 * dx) = row[x];
     }
@@ -218,8 +229,8 @@ bool FrameScaler::scaleAspectFit(const PixelBuffer& srcIn, PixelBuffer& dst, int
     fillRect(dst, x0 + fw, y0, dw - x0 - fw, fh, black);
   }
   // Both sides carry the same channel order, so a BGRA description fits either.
-  impl_->sws = sws_getCachedContext(impl_->sws, sw, sh, AV_PIX_FMT_BGRA, fw, fh, AV_PIX_FMT_BGRA,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+  impl_->sws = sws_getCachedContext(impl_->sws, sw, sh, AV_PIX_FMT_BGRA, fw, fh, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr);
   if (!impl_->sws) return false;
   const uint8_t* srcData[4] = {src->baseAddress(), nullptr, nullptr, nullptr};
   int srcStride[4] = {static_cast<int>(src->bytesPerRow()), 0, 0, 0};
@@ -251,8 +262,7 @@ void PassthroughCompositor::startRequest(std::shared_ptr<AsynchronousVideoCompos
   // A frame that already has the render size and needs no turn is handed on as it is: buffers
   // are shared read-only, so a copy would change nothing.
   if (source && context && rotation_ % 360 == 0 && source->width() == static_cast<int>(context->size().width) &&
-      source->height() == static_cast<int>(context->size().height) &&
-      source->format() == PixelFormat::BGRA32) {
+      source->height() == static_cast<int>(context->size().height) && source->format() == PixelFormat::BGRA32) {
     request->finishWithComposedVideoFrame(std::move(source));
     return;
   }

@@ -20,7 +20,7 @@ class Asset;
 // What a compositing instruction tells the engine. The system's own instruction classes derive
 // from this and carry their own records alongside.
 class VideoCompositionInstruction {
- public:
+public:
   virtual ~VideoCompositionInstruction() = default;
   virtual core::TimeRange timeRange() const = 0;
   virtual std::vector<int32_t> requiredSourceTrackIDs() const = 0;
@@ -31,7 +31,7 @@ class VideoCompositionInstruction {
 
 // A plain instruction with settable fields.
 class MutableVideoCompositionInstruction : public VideoCompositionInstruction {
- public:
+public:
   static std::shared_ptr<MutableVideoCompositionInstruction> videoCompositionInstruction();
   core::TimeRange timeRange() const override { return timeRange_; }
   std::vector<int32_t> requiredSourceTrackIDs() const override { return requiredSourceTrackIDs_; }
@@ -44,7 +44,7 @@ class MutableVideoCompositionInstruction : public VideoCompositionInstruction {
   void setContainsTweening(bool b) { containsTweening_ = b; }
   void setPassthroughTrackID(int32_t id) { passthroughTrackID_ = id; }
 
- private:
+private:
   core::TimeRange timeRange_{};
   std::vector<int32_t> requiredSourceTrackIDs_;
   bool enablePostProcessing_ = true;
@@ -60,7 +60,7 @@ struct PixelBufferAttributes {
 
 // Size of the composed frame and the pool its output buffers come from.
 class RenderContext {
- public:
+public:
   RenderContext(core::Size size, std::shared_ptr<PixelBufferPool> pool);
   core::Size size() const { return size_; }
   core::AffineTransform renderTransform() const { return core::AffineTransform{}; }
@@ -69,7 +69,7 @@ class RenderContext {
   std::shared_ptr<PixelBuffer> newPixelBuffer();
   const std::shared_ptr<PixelBufferPool>& pixelBufferPool() const { return pool_; }
 
- private:
+private:
   core::Size size_{};
   std::shared_ptr<PixelBufferPool> pool_;
 };
@@ -77,7 +77,7 @@ class RenderContext {
 // One frame to compose. Exactly one finish call takes effect; later ones are ignored. Any thread.
 // A request dropped without an answer reports an error, so no waiter hangs.
 class AsynchronousVideoCompositionRequest {
- public:
+public:
   enum class Outcome { Composed, Cancelled, Failed };
   struct Result {
     Outcome outcome = Outcome::Failed;
@@ -104,7 +104,7 @@ class AsynchronousVideoCompositionRequest {
   void finishWithError(core::Error error);
   bool isFinished() const { return finished_.load(); }
 
- private:
+private:
   void finish(Result r);
   core::Time compositionTime_;
   std::shared_ptr<const VideoCompositionInstruction> instruction_;
@@ -117,7 +117,7 @@ class AsynchronousVideoCompositionRequest {
 // The custom compositor interface. Calls arrive on the engine's threads; several compositors can
 // be alive at once (one per player item, image generator or export).
 class VideoCompositing {
- public:
+public:
   virtual ~VideoCompositing() = default;
   virtual PixelBufferAttributes sourcePixelBufferAttributes() const { return {}; }
   virtual PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() const { return {}; }
@@ -130,18 +130,19 @@ using VideoCompositorFactory = std::function<std::shared_ptr<VideoCompositing>()
 
 // Frame rate, render size, instructions and the compositor that draws them.
 class MutableVideoComposition {
- public:
+public:
   static std::shared_ptr<MutableVideoComposition> videoComposition();
   // One pass-through instruction over the whole asset, its first video track's upright size and
   // frame rate (30 when unknown).
-  static std::shared_ptr<MutableVideoComposition> videoCompositionWithPropertiesOfAsset(const std::shared_ptr<Asset>& asset);
+  static std::shared_ptr<MutableVideoComposition> videoCompositionWithPropertiesOfAsset(
+      const std::shared_ptr<Asset>& asset);
   std::shared_ptr<MutableVideoComposition> copy() const;  // instructions are shared (immutable once built)
 
   core::Size renderSize{};
   core::Time frameDuration = core::Time::make(1, 30);
   float renderScale = 1.0f;
   std::vector<std::shared_ptr<VideoCompositionInstruction>> instructions;  // ordered by time
-  VideoCompositorFactory customVideoCompositorFactory;                    // empty: built-in compositing
+  VideoCompositorFactory customVideoCompositorFactory;                     // empty: built-in compositing
 
   // The instruction whose range contains t, or null.
   std::shared_ptr<VideoCompositionInstruction> instructionForTime(core::Time t) const;
@@ -153,13 +154,13 @@ using VideoComposition = MutableVideoComposition;
 // Scales one 32-bit buffer into another of the same channel order, keeping the aspect ratio with
 // black bars; a same-size copy is a plain row copy. Keeps its scaler between calls (not thread-safe).
 class FrameScaler {
- public:
+public:
   FrameScaler();
   ~FrameScaler();
   // `rotation` (0, 90, 180, 270 clockwise) turns the source before it is fitted.
   bool scaleAspectFit(const PixelBuffer& src, PixelBuffer& dst, int rotation = 0);
 
- private:
+private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -169,7 +170,7 @@ class FrameScaler {
 // is. Black when no source frame is present. Used by tests and by exports without a custom
 // compositor.
 class PassthroughCompositor : public VideoCompositing {
- public:
+public:
   PassthroughCompositor();
   ~PassthroughCompositor() override;
   void renderContextChanged(std::shared_ptr<RenderContext> newRenderContext) override;
@@ -179,13 +180,12 @@ class PassthroughCompositor : public VideoCompositing {
   // Quarter turn applied to the source first (a default composition of a rotated clip).
   void setRotation(int degrees) { rotation_ = degrees; }
 
- private:
+private:
   std::mutex mutex_;
   std::shared_ptr<RenderContext> context_;
   std::unique_ptr<FrameScaler> scaler_;
   std::atomic<int> requests_{0};
   int rotation_ = 0;
 };
-
 
 }  // namespace media

@@ -51,8 +51,8 @@ FormatPtr openInput(const std::string& path, core::Error* error) {
   return format;
 }
 
-SwsPtr makeScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH, AVPixelFormat dstFormat,
-                  int flags, int threads) {
+SwsPtr makeScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH, AVPixelFormat dstFormat, int flags,
+                  int threads) {
   SwsContext* ctx = sws_alloc_context();
   if (!ctx) return nullptr;
   SwsPtr owned(ctx);

@@ -49,7 +49,7 @@ int64_t streamTimestamp(core::Time t, AVRational timeBase);
 // Opens a file for reading with its stream info; null and an error on failure.
 FormatPtr openInput(const std::string& path, core::Error* error);
 // A threaded swscale context (slice threads; 0 lets swscale choose the count).
-SwsPtr makeScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH, AVPixelFormat dstFormat,
-                  int flags, int threads);
+SwsPtr makeScaler(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH, AVPixelFormat dstFormat, int flags,
+                  int threads);
 
 }  // namespace media::detail

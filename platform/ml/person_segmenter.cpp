@@ -26,18 +26,32 @@ core::Error makeError(int64_t code, std::string message) {
 // Turns src (already at the model's square size) upright.
 void makeUpright(const cv::Mat& src, int orientation, cv::Mat& dst) {
   switch (orientation) {
-    case 1: cv::rotate(src, dst, cv::ROTATE_180); break;
-    case 2: cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    case 3: cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE); break;
-    case 4: cv::flip(src, dst, 1); break;
-    case 5: cv::flip(src, dst, 0); break;
-    case 6: cv::transpose(src, dst); break;
+    case 1:
+      cv::rotate(src, dst, cv::ROTATE_180);
+      break;
+    case 2:
+      cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE);
+      break;
+    case 3:
+      cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE);
+      break;
+    case 4:
+      cv::flip(src, dst, 1);
+      break;
+    case 5:
+      cv::flip(src, dst, 0);
+      break;
+    case 6:
+      cv::transpose(src, dst);
+      break;
     case 7: {
       cv::transpose(src, dst);
       cv::flip(dst, dst, -1);
       break;
     }
-    default: src.copyTo(dst); break;
+    default:
+      src.copyTo(dst);
+      break;
   }
 }
 

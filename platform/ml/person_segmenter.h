@@ -22,8 +22,14 @@ struct FrameView {
 // How the stored frame must be turned to stand upright, in the image-orientation numbering:
 // 0 up, 1 down, 2 left, 3 right, 4..7 the mirrored forms of those.
 enum class Orientation : int {
-  up = 0, down = 1, left = 2, right = 3,
-  upMirrored = 4, downMirrored = 5, leftMirrored = 6, rightMirrored = 7,
+  up = 0,
+  down = 1,
+  left = 2,
+  right = 3,
+  upMirrored = 4,
+  downMirrored = 5,
+  leftMirrored = 6,
+  rightMirrored = 7,
 };
 
 // The model's output: person probability 0..1 per mask point, row after row, row 0 at the top
@@ -42,13 +48,19 @@ class PersonSegmenter {
 public:
   static constexpr const char* kModelFileName = "selfie_segmentation.onnx";
   static constexpr const char* kErrorDomain = "ml.PersonSegmenter";
-  enum ErrorCode : int64_t { modelMissing = 1, modelInvalid = 2, badFrame = 3, badOrientation = 4, inferenceFailed = 5 };
+  enum ErrorCode : int64_t {
+    modelMissing = 1,
+    modelInvalid = 2,
+    badFrame = 3,
+    badOrientation = 4,
+    inferenceFailed = 5
+  };
 
   // <bundle>/models/selfie_segmentation.onnx
   static std::string modelPath(const std::string& bundleDir);
   // threads: worker threads for the model; 0 takes the number of processors.
   static std::expected<std::unique_ptr<PersonSegmenter>, core::Error> load(const std::string& modelPath,
-                                                                          int threads = 0);
+                                                                           int threads = 0);
   // The model in the bundle folder of core::Paths.
   static std::expected<std::unique_ptr<PersonSegmenter>, core::Error> loadFromBundle(int threads = 0);
 

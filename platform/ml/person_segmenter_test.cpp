@@ -30,8 +30,8 @@ struct Image {
 const Image& astronaut() {
   static const Image image = [] {
     Image im{kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight * 4)};
-    const std::string cmd = std::string("ffmpeg -v error -i '") + ML_ASTRONAUT_PNG +
-                            "' -vf scale=640:480 -f rawvideo -pix_fmt bgra -";
+    const std::string cmd =
+        std::string("ffmpeg -v error -i '") + ML_ASTRONAUT_PNG + "' -vf scale=640:480 -f rawvideo -pix_fmt bgra -";
     FILE* p = popen(cmd.c_str(), "r");
     size_t got = p ? std::fread(im.bgra.data(), 1, im.bgra.size(), p) : 0;
     if (p) pclose(p);
@@ -55,8 +55,7 @@ double boxMean(const ml::Mask& m, double x0, double y0, double x1, double y1) {
   double sum = 0;
   int n = 0;
   for (int r = static_cast<int>(y0 * m.rows); r < static_cast<int>(y1 * m.rows); ++r)
-    for (int c = static_cast<int>(x0 * m.columns); c < static_cast<int>(x1 * m.columns); ++c, ++n)
-      sum += m.at(r, c);
+    for (int c = static_cast<int>(x0 * m.columns); c < static_cast<int>(x1 * m.columns); ++c, ++n) sum += m.at(r, c);
   return sum / n;
 }
 
@@ -97,7 +96,11 @@ TEST(PersonSegmenter, OrientationMakesTheFrameUprightFirst) {
       {4, [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 1); }},
       {5, [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 0); }},
       {6, [](const cv::Mat& s, cv::Mat& d) { cv::transpose(s, d); }},
-      {7, [](const cv::Mat& s, cv::Mat& d) { cv::transpose(s, d); cv::flip(d, d, -1); }},
+      {7,
+       [](const cv::Mat& s, cv::Mat& d) {
+         cv::transpose(s, d);
+         cv::flip(d, d, -1);
+       }},
   };
   for (const Case& c : cases) {
     cv::Mat stored;

@@ -15,11 +15,15 @@ std::string quoted(const std::string& identifier) { return "\"" + identifier + "
 
 int rank(const Value& v) {
   switch (v.index()) {
-    case 0: return 0;
+    case 0:
+      return 0;
     case 1:
-    case 2: return 1;
-    case 3: return 2;
-    default: return 3;
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -37,9 +41,12 @@ struct Statement {
 
 bool bind(sqlite3_stmt* stmt, int index, const Value& v) {
   switch (v.index()) {
-    case 0: return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-    case 1: return sqlite3_bind_int64(stmt, index, std::get<int64_t>(v)) == SQLITE_OK;
-    case 2: return sqlite3_bind_double(stmt, index, std::get<double>(v)) == SQLITE_OK;
+    case 0:
+      return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    case 1:
+      return sqlite3_bind_int64(stmt, index, std::get<int64_t>(v)) == SQLITE_OK;
+    case 2:
+      return sqlite3_bind_double(stmt, index, std::get<double>(v)) == SQLITE_OK;
     case 3: {
       const auto& s = std::get<std::string>(v);
       return sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
@@ -53,8 +60,10 @@ bool bind(sqlite3_stmt* stmt, int index, const Value& v) {
 
 Value column(sqlite3_stmt* stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(stmt, i);
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_INTEGER:
+      return sqlite3_column_int64(stmt, i);
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt, i);
     case SQLITE_TEXT: {
       auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
       return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
@@ -64,7 +73,8 @@ Value column(sqlite3_stmt* stmt, int i) {
       auto n = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
       return Blob{std::vector<uint8_t>(p, p + n)};
     }
-    default: return std::monostate{};
+    default:
+      return std::monostate{};
   }
 }
 
@@ -80,7 +90,8 @@ int compareValues(const Value& a, const Value& b) {
   int ra = rank(a), rb = rank(b);
   if (ra != rb) return ra < rb ? -1 : 1;
   switch (ra) {
-    case 0: return 0;
+    case 0:
+      return 0;
     case 1: {
       double x = number(a), y = number(b);
       return x < y ? -1 : (x > y ? 1 : 0);
@@ -115,9 +126,8 @@ bool ManagedObject::setValue(const std::string& key, Value v) {
 bool Context::isValidName(std::string_view name) {
   if (name.empty() || name.size() > 128) return false;
   if (!(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 std::shared_ptr<Context> Context::open(const std::string& path, core::Error* error) {
@@ -161,11 +171,13 @@ bool Context::exec(const std::string& sql, core::Error* error) {
 bool Context::ensureTable(const std::string& entity, const std::set<std::string>& columns, core::Error* error) {
   auto& known = knownColumns_[entity];
   if (known.empty()) {
-    if (!exec("CREATE TABLE IF NOT EXISTS " + quoted(entity) + " (" + kPrimaryKey + " INTEGER PRIMARY KEY AUTOINCREMENT)",
-              error))
+    if (!exec(
+            "CREATE TABLE IF NOT EXISTS " + quoted(entity) + " (" + kPrimaryKey + " INTEGER PRIMARY KEY AUTOINCREMENT)",
+            error))
       return false;
     Statement st;
-    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(entity) + ")").c_str(), -1, &st.stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoted(entity) + ")").c_str(), -1, &st.stmt, nullptr) !=
+        SQLITE_OK) {
       if (error) *error = sqliteError("table_info");
       return false;
     }

@@ -27,17 +27,17 @@ struct Blob {
 // the alternative it was written with. Dates are doubles (seconds since 1970).
 using Value = std::variant<std::monostate, int64_t, double, std::string, Blob>;
 
-bool valuesEqual(const Value& a, const Value& b);  // numbers compare numerically
+bool valuesEqual(const Value& a, const Value& b);   // numbers compare numerically
 int compareValues(const Value& a, const Value& b);  // null < numbers < text < bytes
 
 class Context;
 
 // One record of an entity. Changes stay in memory until the context is saved.
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
- public:
+public:
   const std::string& entityName() const { return entity_; }
   int64_t primaryKey() const { return pk_; }  // 0 until first saved
-  Value value(const std::string& key) const;   // null when never set
+  Value value(const std::string& key) const;  // null when never set
   // False (and nothing changes) for a key that is not a plain identifier.
   bool setValue(const std::string& key, Value v);
   const std::map<std::string, Value>& values() const { return values_; }
@@ -48,7 +48,7 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 
   ManagedObject(std::string entity, std::weak_ptr<Context> context);  // made by the context
 
- private:
+private:
   friend class Context;
   std::string entity_;
   std::weak_ptr<Context> context_;
@@ -67,7 +67,7 @@ struct SortDescriptor {
 // attribute (added when first written), every value passed as a bound parameter, every save one
 // transaction. Not thread-safe: the project store uses it from the main thread only.
 class Context : public std::enable_shared_from_this<Context> {
- public:
+public:
   // Opens (creating if needed) the database at `path`; ":memory:" for a private one.
   // Null with `error` set when the file cannot be opened as a database.
   static std::shared_ptr<Context> open(const std::string& path, core::Error* error = nullptr);
@@ -93,7 +93,7 @@ class Context : public std::enable_shared_from_this<Context> {
   const std::string& path() const { return path_; }
   static bool isValidName(std::string_view name);
 
- private:
+private:
   Context() = default;
   bool loadEntity(const std::string& entity, core::Error* error);
   bool ensureTable(const std::string& entity, const std::set<std::string>& columns, core::Error* error);

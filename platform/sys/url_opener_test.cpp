@@ -9,9 +9,15 @@ TEST(URLOpener, AcceptsOnlyWellFormedURLs) {
     const char* url;
     bool ok;
   } cases[] = {
-      {"https://example.com/a?b=c", true}, {"mailto:someone@example.com", true}, {"app-settings:", true},
-      {"mrsv://rate", true},               {"", false},                          {"-e whoami", false},
-      {"no scheme here", false},           {"1http://x", false},                 {"http://a\nb", false},
+      {"https://example.com/a?b=c", true},
+      {"mailto:someone@example.com", true},
+      {"app-settings:", true},
+      {"mrsv://rate", true},
+      {"", false},
+      {"-e whoami", false},
+      {"no scheme here", false},
+      {"1http://x", false},
+      {"http://a\nb", false},
       {":nothing", false},
   };
   for (const auto& c : cases) EXPECT_EQ(sys::isOpenableURL(c.url), c.ok) << c.url;

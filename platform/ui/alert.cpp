@@ -33,8 +33,8 @@ AlertController::AlertController(std::string title, std::string message, AlertCo
     : message_(std::move(message)), style_(style) {
   ViewController::setTitle(std::move(title));
   modalPresentationStyle = ModalPresentationStyle::OverFullScreen;
-  modalTransitionStyle = style == AlertControllerStyle::Alert ? ModalTransitionStyle::CrossDissolve
-                                                              : ModalTransitionStyle::CoverVertical;
+  modalTransitionStyle =
+      style == AlertControllerStyle::Alert ? ModalTransitionStyle::CrossDissolve : ModalTransitionStyle::CoverVertical;
 }
 
 std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(std::string title, std::string message,
@@ -123,7 +123,7 @@ void AlertController::rebuildButtons() {
     auto b = Button::buttonWithType(ButtonType::System);
     b->setTitle(a->title, ControlStateNormal);
     b->titleLabel()->setFont(a->style == AlertActionStyle::Cancel || a == preferredAction ? Font::boldSystemFont(17)
-                                                                                            : Font::systemFont(17));
+                                                                                          : Font::systemFont(17));
     if (a->style == AlertActionStyle::Destructive) b->setTitleColor(Color::rgb255(255, 59, 48), ControlStateNormal);
     b->setBackgroundColor(Color(0.96, 0.96, 0.96, 1));
     b->setEnabled(a->enabled);
@@ -196,8 +196,8 @@ void AlertController::viewDidLayoutSubviews() {
     for (size_t i = 0; i < buttons_.size(); ++i) {
       // A hairline above each row, and between the two buttons of a side-by-side row.
       if (sideBySide) {
-        buttons_[i]->setFrame(core::Rect::make(i * b.size.width / 2 + (i ? 0.5 : 0), top + 0.5,
-                                               b.size.width / 2 - 0.5, buttonH - 0.5));
+        buttons_[i]->setFrame(
+            core::Rect::make(i * b.size.width / 2 + (i ? 0.5 : 0), top + 0.5, b.size.width / 2 - 0.5, buttonH - 0.5));
         separators_[i]->setFrame(i ? core::Rect::make(b.size.width / 2 - 0.25, top, 0.5, buttonH)
                                    : core::Rect::make(0, top, b.size.width, 0.5));
       } else {
@@ -271,7 +271,8 @@ void AlertView::show() {
   }
   auto c = AlertController::alertControllerWithTitle(title, message, AlertControllerStyle::Alert);
   for (long i = 0; i < long(titles_.size()); ++i)
-    c->addAction(AlertAction::make(titles_[size_t(i)], i == cancelIndex_ ? AlertActionStyle::Cancel : AlertActionStyle::Default));
+    c->addAction(AlertAction::make(titles_[size_t(i)],
+                                   i == cancelIndex_ ? AlertActionStyle::Cancel : AlertActionStyle::Default));
   std::weak_ptr<AlertView> weak = weak_from_this();
   c->tapOverride = [weak](size_t index) {
     if (auto self = weak.lock()) self->clicked(long(index), true);

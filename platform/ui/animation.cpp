@@ -14,7 +14,9 @@ template <class T>
 T lerp(const T& a, const T& b, double t);
 
 template <>
-double lerp(const double& a, const double& b, double t) { return a + (b - a) * t; }
+double lerp(const double& a, const double& b, double t) {
+  return a + (b - a) * t;
+}
 template <>
 core::Point lerp(const core::Point& a, const core::Point& b, double t) {
   return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
@@ -29,7 +31,8 @@ core::Rect lerp(const core::Rect& a, const core::Rect& b, double t) {
 }
 template <>
 core::AffineTransform lerp(const core::AffineTransform& a, const core::AffineTransform& b, double t) {
-  return {lerp(a.a, b.a, t), lerp(a.b, b.b, t), lerp(a.c, b.c, t), lerp(a.d, b.d, t), lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
+  return {lerp(a.a, b.a, t), lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
+          lerp(a.d, b.d, t), lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
 }
 template <>
 Color lerp(const Color& a0, const Color& b0, double t) {
@@ -47,8 +50,10 @@ double cubicTiming(double x1, double y1, double x2, double y2, double x) {
   double lo = 0, hi = 1, s = x;
   for (int i = 0; i < 60; ++i) {
     s = (lo + hi) / 2;
-    if (bez(x1, x2, s) < x) lo = s;
-    else hi = s;
+    if (bez(x1, x2, s) < x)
+      lo = s;
+    else
+      hi = s;
   }
   return bez(y1, y2, s);
 }
@@ -92,11 +97,16 @@ AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t) {
 double applyTiming(TimingFunction f, double t) {
   t = std::clamp(t, 0.0, 1.0);
   switch (f) {
-    case TimingFunction::Linear: return t;
-    case TimingFunction::EaseIn: return cubicTiming(0.42, 0, 1, 1, t);
-    case TimingFunction::EaseOut: return cubicTiming(0, 0, 0.58, 1, t);
-    case TimingFunction::EaseInEaseOut: return cubicTiming(0.42, 0, 0.58, 1, t);
-    case TimingFunction::Default: return cubicTiming(0.25, 0.1, 0.25, 1, t);
+    case TimingFunction::Linear:
+      return t;
+    case TimingFunction::EaseIn:
+      return cubicTiming(0.42, 0, 1, 1, t);
+    case TimingFunction::EaseOut:
+      return cubicTiming(0, 0, 0.58, 1, t);
+    case TimingFunction::EaseInEaseOut:
+      return cubicTiming(0.42, 0, 0.58, 1, t);
+    case TimingFunction::Default:
+      return cubicTiming(0.25, 0.1, 0.25, 1, t);
   }
   return t;
 }

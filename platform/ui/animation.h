@@ -36,10 +36,10 @@ public:
   virtual ~Animation() = default;
   virtual std::shared_ptr<Animation> copy() const = 0;
 
-  std::string keyPath;           // "position", "bounds", "opacity", "transform", ...
+  std::string keyPath;  // "position", "bounds", "opacity", "transform", ...
   double duration = 0.25;
-  double beginTime = 0;          // absolute clock time; 0 means when added
-  float repeatCount = 0;         // infinity repeats forever
+  double beginTime = 0;   // absolute clock time; 0 means when added
+  float repeatCount = 0;  // infinity repeats forever
   bool autoreverses = false;
   TimingFunction timingFunction = TimingFunction::Linear;
   bool removedOnCompletion = true;

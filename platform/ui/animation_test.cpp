@@ -14,7 +14,11 @@ TEST_F(Animations, ModelChangesAtOncePresentationFollowsTheClock) {
   int calls = 0;
   bool finished = false;
   View::animate(
-      1.0, 0, AnimationOptionCurveLinear, [&] { v->setAlpha(0); v->setCenter({150, 50}); },
+      1.0, 0, AnimationOptionCurveLinear,
+      [&] {
+        v->setAlpha(0);
+        v->setCenter({150, 50});
+      },
       [&](bool f) {
         ++calls;
         finished = f;
@@ -38,7 +42,8 @@ TEST_F(Animations, ModelChangesAtOncePresentationFollowsTheClock) {
 TEST_F(Animations, DelayHoldsTheOldValueAndCompletionWaitsForIt) {
   auto v = std::make_shared<View>(R::make(0, 0, 10, 10));
   bool done = false;
-  View::animate(0.5, 1.0, 0, [&] { v->setAlpha(0.2); }, [&](bool) { done = true; });
+  View::animate(
+      0.5, 1.0, 0, [&] { v->setAlpha(0.2); }, [&](bool) { done = true; });
   advance(0.9);
   EXPECT_NEAR(v->layer()->presentationOpacity(), 1.0, 1e-9);
   advance(0.5);
@@ -50,8 +55,10 @@ TEST_F(Animations, DelayHoldsTheOldValueAndCompletionWaitsForIt) {
 TEST_F(Animations, CompletionRunsEvenWithoutChangesAndWithFalseWhenRemoved) {
   auto v = std::make_shared<View>(R::make(0, 0, 10, 10));
   std::vector<int> results;
-  View::animate(0.3, [&] {}, [&](bool f) { results.push_back(f); });  // nothing animatable
-  View::animate(0.3, [&] { v->setAlpha(0.5); }, [&](bool f) { results.push_back(f); });
+  View::animate(
+      0.3, [&] {}, [&](bool f) { results.push_back(f); });  // nothing animatable
+  View::animate(
+      0.3, [&] { v->setAlpha(0.5); }, [&](bool f) { results.push_back(f); });
   idle();
   EXPECT_EQ(results, std::vector<int>{1});
   v->layer()->removeAllAnimations();
@@ -80,10 +87,12 @@ TEST_F(Animations, BounceOfScaleThenSpringBack) {
   auto v = std::make_shared<View>(R::make(0, 0, 100, 100));
   double t = 0.3;
   bool done = false;
-  View::animate(t, [&] { v->setTransform(core::AffineTransform::makeScale(0.75, 0.75)); }, [&](bool) {
-    View::animateWithSpring(t, 0, 0.45, t, 0, [&] { v->setTransform(core::AffineTransform::identity()); },
-                            [&](bool) { done = true; });
-  });
+  View::animate(
+      t, [&] { v->setTransform(core::AffineTransform::makeScale(0.75, 0.75)); },
+      [&](bool) {
+        View::animateWithSpring(
+            t, 0, 0.45, t, 0, [&] { v->setTransform(core::AffineTransform::identity()); }, [&](bool) { done = true; });
+      });
   advance(t);
   EXPECT_NEAR(v->layer()->presentationTransform().a, 0.75, 1e-6);
   advance(t / 2);
@@ -162,8 +171,8 @@ TEST_F(Animations, WithoutAnimationAndRepeatingAnimations) {
   View::performWithoutAnimation([&] { View::animate(1, [&] { v->setAlpha(0); }); });
   EXPECT_EQ(v->layer()->animationKeys().size(), 0u);
   int ends = 0;
-  View::animate(0.5, 0, AnimationOptionRepeat | AnimationOptionAutoreverse, [&] { v->setAlpha(1); },
-                [&](bool) { ++ends; });
+  View::animate(
+      0.5, 0, AnimationOptionRepeat | AnimationOptionAutoreverse, [&] { v->setAlpha(1); }, [&](bool) { ++ends; });
   EXPECT_EQ(runningAnimationCount(), 1);
   advance(100);
   EXPECT_EQ(ends, 0);  // repeats until removed

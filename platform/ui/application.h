@@ -24,13 +24,13 @@ enum class UserInterfaceIdiom { Unspecified = -1, Phone = 0, Pad = 1 };
 // The device the app believes it runs on: injectable, so a test or the command line picks a
 // phone, a notch phone or a pad.
 struct DeviceProfile {
-  std::string name;                  // "phone", "notch", "pad"
+  std::string name;  // "phone", "notch", "pad"
   UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
-  core::Size screenSize;             // points
-  double scale = 2;                  // pixels per point
-  core::EdgeInsets safeAreaInsets;   // of a full-screen window
-  std::string machine;               // hardware identifier ("iPhone10,1")
-  std::string model;                 // "iPhone", "iPad"
+  core::Size screenSize;            // points
+  double scale = 2;                 // pixels per point
+  core::EdgeInsets safeAreaInsets;  // of a full-screen window
+  std::string machine;              // hardware identifier ("iPhone10,1")
+  std::string model;                // "iPhone", "iPad"
   std::string systemVersion = "16.0";
 
   static DeviceProfile phone();       // 375 x 667 @2x, status bar 20
@@ -71,7 +71,8 @@ inline constexpr const char* ApplicationDidFinishLaunchingNotification = "UIAppl
 inline constexpr const char* ApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 inline constexpr const char* ApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* ApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* ApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* ApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 class Application;
@@ -106,10 +107,10 @@ public:
 
   // Life cycle: each tells the delegate, then posts the notification.
   void finishLaunching(const core::Value& options = {});  // launch, then become active
-  void resignActive();      // active -> inactive
-  void becomeActive();      // inactive -> active
-  void enterBackground();   // (resigns first) -> background
-  void enterForeground();   // background -> inactive -> active
+  void resignActive();                                    // active -> inactive
+  void becomeActive();                                    // inactive -> active
+  void enterBackground();                                 // (resigns first) -> background
+  void enterForeground();                                 // background -> inactive -> active
   void terminate();
 
   // Windows.
@@ -139,8 +140,7 @@ public:
 
   // URLs go to the opener (xdg-open by default; a recording fake in tests).
   bool canOpenURL(const std::string& url) const;
-  void openURL(const std::string& url, const core::Value& options = {},
-               std::function<void(bool)> completion = nullptr);
+  void openURL(const std::string& url, const core::Value& options = {}, std::function<void(bool)> completion = nullptr);
   void setURLOpener(std::shared_ptr<sys::URLOpener> opener) { opener_ = std::move(opener); }
   std::shared_ptr<sys::URLOpener> urlOpener() const;
   // The app's own settings page ("app-settings:"), opened by the opener like any URL.

@@ -48,13 +48,16 @@ TEST_F(Apps, LifeCycleTellsTheDelegateThenPostsInOrder) {
   app.becomeActive();
   app.terminate();
   center.removeObserversFor(&owner);
-  EXPECT_EQ(log, (Log{"d.didFinishLaunching", "n.DidFinishLaunchingNotification", "d.didBecomeActive",
-                      "n.DidBecomeActiveNotification", "d.willResignActive", "n.WillResignActiveNotification",
-                      "d.didEnterBackground", "n.DidEnterBackgroundNotification", "d.willEnterForeground",
-                      "n.WillEnterForegroundNotification", "d.didBecomeActive", "n.DidBecomeActiveNotification",
-                      "d.willResignActive", "n.WillResignActiveNotification", "d.didBecomeActive",
-                      "n.DidBecomeActiveNotification", "d.willResignActive", "n.WillResignActiveNotification",
-                      "d.willTerminate", "n.WillTerminateNotification"}));
+  EXPECT_EQ(log, (Log{"d.didFinishLaunching",  "n.DidFinishLaunchingNotification",
+                      "d.didBecomeActive",     "n.DidBecomeActiveNotification",
+                      "d.willResignActive",    "n.WillResignActiveNotification",
+                      "d.didEnterBackground",  "n.DidEnterBackgroundNotification",
+                      "d.willEnterForeground", "n.WillEnterForegroundNotification",
+                      "d.didBecomeActive",     "n.DidBecomeActiveNotification",
+                      "d.willResignActive",    "n.WillResignActiveNotification",
+                      "d.didBecomeActive",     "n.DidBecomeActiveNotification",
+                      "d.willResignActive",    "n.WillResignActiveNotification",
+                      "d.willTerminate",       "n.WillTerminateNotification"}));
 }
 
 TEST_F(Apps, SwitchesAreRecordedAndNestingCounts) {

@@ -48,7 +48,8 @@ std::vector<Poly> flatten(const BezierPath& path) {
           out.back().pts.push_back(out.back().pts.front());
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   cairo_path_destroy(flat);
@@ -139,8 +140,10 @@ void BezierPath::addArcWithCenter(core::Point c, double r, double a0, double a1,
     if (sweep < -2 * M_PI) sweep = -2 * M_PI;
   }
   core::Point s{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
-  if (currentPoint()) addLineToPoint(s);
-  else moveToPoint(s);
+  if (currentPoint())
+    addLineToPoint(s);
+  else
+    moveToPoint(s);
   if (sweep == 0 || r <= 0) return;
   int n = std::max(1, int(std::ceil(std::abs(sweep) / (M_PI / 2) - 1e-9)));
   double step = sweep / n;
@@ -209,10 +212,18 @@ bool BezierPath::containsPoint(core::Point p) const {
 void BezierPath::addToContext(cairo_t* cr) const {
   for (const auto& e : elements_) {
     switch (e.op) {
-      case Op::Move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
-      case Op::Line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
-      case Op::Curve: cairo_curve_to(cr, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y, e.p[0].x, e.p[0].y); break;
-      case Op::Close: cairo_close_path(cr); break;
+      case Op::Move:
+        cairo_move_to(cr, e.p[0].x, e.p[0].y);
+        break;
+      case Op::Line:
+        cairo_line_to(cr, e.p[0].x, e.p[0].y);
+        break;
+      case Op::Curve:
+        cairo_curve_to(cr, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y, e.p[0].x, e.p[0].y);
+        break;
+      case Op::Close:
+        cairo_close_path(cr);
+        break;
     }
   }
 }

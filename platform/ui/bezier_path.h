@@ -34,7 +34,7 @@ public:
   void removeAllPoints() { elements_.clear(); }
 
   bool isEmpty() const { return elements_.empty(); }
-  core::Rect bounds() const;  // control-point box
+  core::Rect bounds() const;                // control-point box
   bool containsPoint(core::Point p) const;  // non-zero fill rule
   std::optional<core::Point> currentPoint() const;
 

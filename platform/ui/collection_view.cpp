@@ -106,7 +106,9 @@ void CollectionViewFlowLayout::prepareLayout() {
     if (d)
       if (auto v = d->referenceSizeForHeaderInSection(*cv, *this, s)) hs = *v;
     if (mainOf(hs) > 0) {
-      computed_.push_back({{s, 0}, CollectionElementCategory::SupplementaryView, CollectionElementKindSectionHeader,
+      computed_.push_back({{s, 0},
+                           CollectionElementCategory::SupplementaryView,
+                           CollectionElementKindSectionHeader,
                            rect(pos, 0, mainOf(hs), cross)});
       pos += mainOf(hs);
     }
@@ -143,7 +145,8 @@ void CollectionViewFlowLayout::prepareLayout() {
       if (line.size() == 1) c += (avail - crossOf(line.front().second)) / 2;  // a lone item is centred
       for (auto& [idx, sz] : line) {
         double ml = mainOf(sz), cl = crossOf(sz);
-        computed_.push_back({{s, idx}, CollectionElementCategory::Cell, "", rect(pos + (thickness - ml) / 2, c, ml, cl)});
+        computed_.push_back(
+            {{s, idx}, CollectionElementCategory::Cell, "", rect(pos + (thickness - ml) / 2, c, ml, cl)});
         c += cl + spacing;
       }
       pos += thickness;
@@ -153,7 +156,9 @@ void CollectionViewFlowLayout::prepareLayout() {
     if (d)
       if (auto v = d->referenceSizeForFooterInSection(*cv, *this, s)) fs = *v;
     if (mainOf(fs) > 0) {
-      computed_.push_back({{s, 0}, CollectionElementCategory::SupplementaryView, CollectionElementKindSectionFooter,
+      computed_.push_back({{s, 0},
+                           CollectionElementCategory::SupplementaryView,
+                           CollectionElementKindSectionFooter,
                            rect(pos, 0, mainOf(fs), cross)});
       pos += mainOf(fs);
     }
@@ -206,7 +211,9 @@ core::Point CollectionView::targetContentOffset(core::Point proposed, core::Poin
   return layout_->targetContentOffsetForProposedContentOffset(proposed, velocity);
 }
 
-void CollectionView::registerClass(CellFactory factory, const std::string& id) { cellFactories_[id] = std::move(factory); }
+void CollectionView::registerClass(CellFactory factory, const std::string& id) {
+  cellFactories_[id] = std::move(factory);
+}
 
 void CollectionView::registerClassForSupplementaryView(ViewFactory factory, const std::string& kind,
                                                        const std::string& id) {
@@ -214,7 +221,7 @@ void CollectionView::registerClassForSupplementaryView(ViewFactory factory, cons
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& id,
-                                                                                          const IndexPath&) {
+                                                                                           const IndexPath&) {
   auto& pool = pool_[id];
   while (!pool.empty()) {
     auto v = pool.back();
@@ -234,8 +241,9 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
   return cell;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryViewOfKind(
-    const std::string& kind, const std::string& id, const IndexPath&) {
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryViewOfKind(const std::string& kind,
+                                                                                               const std::string& id,
+                                                                                               const IndexPath&) {
   std::string key = kind + "/" + id;
   auto& pool = pool_[key];
   if (!pool.empty()) {
@@ -318,8 +326,10 @@ void CollectionView::tile() {
   std::set<IndexPath> wantCells;
   std::set<std::pair<std::string, IndexPath>> wantViews;
   for (auto& a : attrs) {
-    if (a.representedElementCategory == CollectionElementCategory::Cell) wantCells.insert(a.indexPath);
-    else wantViews.insert({a.representedElementKind, a.indexPath});
+    if (a.representedElementCategory == CollectionElementCategory::Cell)
+      wantCells.insert(a.indexPath);
+    else
+      wantViews.insert({a.representedElementKind, a.indexPath});
   }
   for (auto it = cells_.begin(); it != cells_.end();) {
     if (wantCells.count(it->first)) {
@@ -464,9 +474,12 @@ void CollectionView::applyUpdates(std::vector<Update> updates, std::function<voi
   }
   std::map<int, std::set<int>> deleted, reloaded, inserted;
   for (const auto& u : updates) {
-    if (u.kind == Update::DeleteItem) deleted[u.ip.section].insert(u.ip.item);
-    else if (u.kind == Update::ReloadItem) reloaded[u.ip.section].insert(u.ip.item);
-    else if (u.kind == Update::InsertItem) inserted[u.ip.section].insert(u.ip.item);
+    if (u.kind == Update::DeleteItem)
+      deleted[u.ip.section].insert(u.ip.item);
+    else if (u.kind == Update::ReloadItem)
+      reloaded[u.ip.section].insert(u.ip.item);
+    else if (u.kind == Update::InsertItem)
+      inserted[u.ip.section].insert(u.ip.item);
   }
   bool valid = after.size() == before.size();
   for (size_t s = 0; valid && s < before.size(); ++s) {
@@ -494,16 +507,20 @@ void CollectionView::applyUpdates(std::vector<Update> updates, std::function<voi
     if (del.count(ip.item)) return std::nullopt;
     int k = ip.item - int(std::distance(del.begin(), del.lower_bound(ip.item)));
     for (int ins : inserted[ip.section]) {
-      if (ins <= k) ++k;
-      else break;
+      if (ins <= k)
+        ++k;
+      else
+        break;
     }
     return IndexPath{ip.section, k};
   };
   std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells;
   for (auto& [ip, cell] : cells_) {
     auto to = mapOld(ip);
-    if (!to || reloaded[ip.section].count(ip.item)) recycle(cell);
-    else cells[*to] = cell;
+    if (!to || reloaded[ip.section].count(ip.item))
+      recycle(cell);
+    else
+      cells[*to] = cell;
   }
   cells_ = std::move(cells);
   std::set<IndexPath> selected;
@@ -514,7 +531,8 @@ void CollectionView::applyUpdates(std::vector<Update> updates, std::function<voi
   supplementary_.clear();
   counts_ = after;
   layoutValid_ = false;
-  View::animate(kUpdateAnimation, [this] { tile(); }, done);
+  View::animate(
+      kUpdateAnimation, [this] { tile(); }, done);
 }
 
 // Queries ------------------------------------------------------------------------------------
@@ -540,7 +558,7 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind,
-                                                                                       const IndexPath& ip) {
+                                                                                        const IndexPath& ip) {
   layoutIfNeeded();
   auto it = supplementary_.find({kind, ip});
   return it == supplementary_.end() ? nullptr : it->second;
@@ -574,13 +592,27 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, CollectionView
   core::Size b = bounds().size;
   core::Point o = contentOffset();
   switch (pos) {
-    case CollectionViewScrollPosition::Top: o.y = f.minY(); break;
-    case CollectionViewScrollPosition::CenteredVertically: o.y = f.midY() - b.height / 2; break;
-    case CollectionViewScrollPosition::Bottom: o.y = f.maxY() - b.height; break;
-    case CollectionViewScrollPosition::Left: o.x = f.minX(); break;
-    case CollectionViewScrollPosition::CenteredHorizontally: o.x = f.midX() - b.width / 2; break;
-    case CollectionViewScrollPosition::Right: o.x = f.maxX() - b.width; break;
-    case CollectionViewScrollPosition::None: scrollRectToVisible(f, animated); return;
+    case CollectionViewScrollPosition::Top:
+      o.y = f.minY();
+      break;
+    case CollectionViewScrollPosition::CenteredVertically:
+      o.y = f.midY() - b.height / 2;
+      break;
+    case CollectionViewScrollPosition::Bottom:
+      o.y = f.maxY() - b.height;
+      break;
+    case CollectionViewScrollPosition::Left:
+      o.x = f.minX();
+      break;
+    case CollectionViewScrollPosition::CenteredHorizontally:
+      o.x = f.midX() - b.width / 2;
+      break;
+    case CollectionViewScrollPosition::Right:
+      o.x = f.maxX() - b.width;
+      break;
+    case CollectionViewScrollPosition::None:
+      scrollRectToVisible(f, animated);
+      return;
   }
   core::Point lo = minimumContentOffset(), hi = maximumContentOffset();
   setContentOffset({std::clamp(o.x, lo.x, hi.x), std::clamp(o.y, lo.y, hi.y)}, animated);

@@ -138,8 +138,8 @@ public:
   virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
   virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, const IndexPath&) = 0;
   virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView&,
-                                                                                   const std::string& /*kind*/,
-                                                                                   const IndexPath&) {
+                                                                                    const std::string& /*kind*/,
+                                                                                    const IndexPath&) {
     return nullptr;
   }
 };
@@ -166,8 +166,7 @@ public:
   virtual std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView&, CollectionViewLayout&, int) {
     return std::nullopt;
   }
-  virtual std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView&, CollectionViewLayout&,
-                                                                         int) {
+  virtual std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView&, CollectionViewLayout&, int) {
     return std::nullopt;
   }
   virtual std::optional<core::Size> referenceSizeForHeaderInSection(CollectionView&, CollectionViewLayout&, int) {
@@ -201,10 +200,10 @@ public:
   void registerClassForSupplementaryView(ViewFactory factory, const std::string& kind,
                                          const std::string& reuseIdentifier);
   std::shared_ptr<CollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier,
-                                                                            const IndexPath& ip);
+                                                                             const IndexPath& ip);
   std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryViewOfKind(const std::string& kind,
-                                                                                const std::string& reuseIdentifier,
-                                                                                const IndexPath& ip);
+                                                                                 const std::string& reuseIdentifier,
+                                                                                 const IndexPath& ip);
 
   void reloadData();
   int numberOfSections();
@@ -244,7 +243,10 @@ public:
   void touchesCancelled(const TouchSet& touches, const Event* event) override;
 
   // For layouts.
-  void layoutInvalidated() { layoutValid_ = false; setNeedsLayout(); }
+  void layoutInvalidated() {
+    layoutValid_ = false;
+    setNeedsLayout();
+  }
   std::shared_ptr<CollectionViewDelegate> collectionDelegate() const { return delegate.lock(); }
 
 protected:

@@ -36,7 +36,7 @@ public:
     return cell;
   }
   std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& cv, const std::string& kind,
-                                                                           const IndexPath& ip) override {
+                                                                            const IndexPath& ip) override {
     return cv.dequeueReusableSupplementaryViewOfKind(kind, "Header", ip);
   }
   void didSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override { selectedLog.push_back(ip); }
@@ -136,7 +136,8 @@ TEST_F(CollectionTest, VerticalFlowGridWithInsetsAndHeaders) {
 // The home strip: horizontal, one row, item sizes from the delegate.
 class ProjectStrip : public Numbers {
 public:
-  std::optional<core::Size> sizeForItemAtIndexPath(CollectionView& cv, CollectionViewLayout&, const IndexPath&) override {
+  std::optional<core::Size> sizeForItemAtIndexPath(CollectionView& cv, CollectionViewLayout&,
+                                                   const IndexPath&) override {
     double w = (cv.frame().size.width - (20 + 2 * 10)) / 3.5;
     return core::Size{w, w * 1.6842105263157894};
   }
@@ -243,8 +244,10 @@ TEST_F(CollectionTest, TapsSelectItemsButDragsDoNot) {
 class OneStepLayout : public CollectionViewFlowLayout {
 public:
   core::Point targetContentOffsetForProposedContentOffset(core::Point proposed, core::Point velocity) override {
-    if (velocity.x > 0) current = std::min(current + 1, collectionView()->numberOfItemsInSection(0) - 1);
-    else if (velocity.x < 0 && current > 0) --current;
+    if (velocity.x > 0)
+      current = std::min(current + 1, collectionView()->numberOfItemsInSection(0) - 1);
+    else if (velocity.x < 0 && current > 0)
+      --current;
     return {layoutAttributesForItemAtIndexPath({0, current})->frame.origin.x, proposed.y};
   }
   int current = 0;

@@ -32,8 +32,10 @@ int hexDigit(char c) {
 // "RRGGBB" or "RRGGBBAA" (with optional prefix) for the table file.
 std::optional<Color> parseTableColor(const std::string& text) {
   std::string_view s = text;
-  if (s.starts_with("#")) s.remove_prefix(1);
-  else if (s.starts_with("0x") || s.starts_with("0X")) s.remove_prefix(2);
+  if (s.starts_with("#"))
+    s.remove_prefix(1);
+  else if (s.starts_with("0x") || s.starts_with("0X"))
+    s.remove_prefix(2);
   if (s.size() != 6 && s.size() != 8) return std::nullopt;
   uint32_t v = 0;
   for (char c : s) {
@@ -54,8 +56,10 @@ void setCurrentUserInterfaceStyle(UserInterfaceStyle style) {
 Color Color::fromHex(std::string_view text, double alpha) {
   std::string_view s = text;
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  if (s.starts_with("#")) s.remove_prefix(1);
-  else if (s.starts_with("0x") || s.starts_with("0X")) s.remove_prefix(2);
+  if (s.starts_with("#"))
+    s.remove_prefix(1);
+  else if (s.starts_with("0x") || s.starts_with("0X"))
+    s.remove_prefix(2);
   uint64_t v = 0;
   for (char c : s) {
     int d = hexDigit(c);
@@ -89,8 +93,10 @@ bool Color::loadNamedTable(const std::string& path) {
   for (const auto& [name, entry] : doc->dictionaryValue()) {
     if (entry.isString()) {
       auto c = parseTableColor(entry.stringValue());
-      if (c) registerNamed(name, *c);
-      else ok = false;
+      if (c)
+        registerNamed(name, *c);
+      else
+        ok = false;
       continue;
     }
     auto light = parseTableColor(entry["light"].stringValue());
@@ -130,8 +136,7 @@ Color Color::resolved(UserInterfaceStyle style) const {
 bool operator==(const Color& a, const Color& b) {
   auto same = [](double x, double y) { return std::abs(x - y) < 1e-9; };
   if (a.pattern_ != b.pattern_) return false;
-  if (!same(a.red, b.red) || !same(a.green, b.green) || !same(a.blue, b.blue) || !same(a.alpha, b.alpha))
-    return false;
+  if (!same(a.red, b.red) || !same(a.green, b.green) || !same(a.blue, b.blue) || !same(a.alpha, b.alpha)) return false;
   if (bool(a.dark_) != bool(b.dark_)) return false;
   return !a.dark_ || *a.dark_ == *b.dark_;
 }

@@ -54,7 +54,7 @@ public:
   // A colour that tiles the image (its own size in points) when filling.
   static Color patternImage(std::shared_ptr<Image> image);
 
-  Color withAlpha(double a) const;  // same colour (and variants), new alpha
+  Color withAlpha(double a) const;                 // same colour (and variants), new alpha
   Color resolved(UserInterfaceStyle style) const;  // plain RGBA for that style
   Color resolved() const { return resolved(currentUserInterfaceStyle()); }
   bool isPattern() const { return pattern_ != nullptr; }

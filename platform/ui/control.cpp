@@ -142,16 +142,20 @@ std::optional<T> Button::lookup(const std::map<uint32_t, T>& table, uint32_t sta
 }
 
 void Button::setTitle(std::optional<std::string> title, uint32_t state) {
-  if (title) titles_[state] = *title;
-  else titles_.erase(state);
+  if (title)
+    titles_[state] = *title;
+  else
+    titles_.erase(state);
   refresh();
 }
 std::optional<std::string> Button::titleForState(uint32_t state) const { return lookup(titles_, state); }
 std::string Button::currentTitle() const { return titleForState(state()).value_or(""); }
 
 void Button::setTitleColor(std::optional<Color> color, uint32_t state) {
-  if (color) titleColors_[state] = *color;
-  else titleColors_.erase(state);
+  if (color)
+    titleColors_[state] = *color;
+  else
+    titleColors_.erase(state);
   refresh();
 }
 std::optional<Color> Button::titleColorForState(uint32_t state) const { return lookup(titleColors_, state); }
@@ -164,16 +168,20 @@ Color Button::currentTitleColor() const {
 }
 
 void Button::setImage(std::shared_ptr<Image> image, uint32_t state) {
-  if (image) images_[state] = std::move(image);
-  else images_.erase(state);
+  if (image)
+    images_[state] = std::move(image);
+  else
+    images_.erase(state);
   refresh();
 }
 std::shared_ptr<Image> Button::imageForState(uint32_t state) const { return lookup(images_, state).value_or(nullptr); }
 std::shared_ptr<Image> Button::currentImage() const { return imageForState(state()); }
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, uint32_t state) {
-  if (image) backgrounds_[state] = std::move(image);
-  else backgrounds_.erase(state);
+  if (image)
+    backgrounds_[state] = std::move(image);
+  else
+    backgrounds_.erase(state);
   refresh();
 }
 std::shared_ptr<Image> Button::backgroundImageForState(uint32_t state) const {
@@ -234,7 +242,8 @@ namespace {
 struct Pair {
   core::Rect image, title;
 };
-Pair layoutPair(const core::Rect& c, core::Size is, core::Size ts, const core::EdgeInsets& ii, const core::EdgeInsets& ti) {
+Pair layoutPair(const core::Rect& c, core::Size is, core::Size ts, const core::EdgeInsets& ii,
+                const core::EdgeInsets& ti) {
   double iw = std::min(is.width, c.size.width);
   double ih = std::min(is.height, c.size.height);
   double tw = std::max(0.0, std::min(ts.width, c.size.width - iw));
@@ -392,8 +401,10 @@ core::Size Switch::sizeThatFits(core::Size) const { return {51, 31}; }
 void Switch::setOn(bool on, bool animated) {
   if (on_ == on) return;
   on_ = on;
-  if (animated) View::animate(0.25, [&] { layoutSubviews(); });
-  else View::performWithoutAnimation([&] { layoutSubviews(); });
+  if (animated)
+    View::animate(0.25, [&] { layoutSubviews(); });
+  else
+    View::performWithoutAnimation([&] { layoutSubviews(); });
 }
 
 void Switch::layoutSubviews() {

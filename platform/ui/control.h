@@ -80,7 +80,10 @@ public:
   void touchesCancelled(const TouchSet& touches, const Event* event) override;
 
 protected:
-  virtual void stateDidChange() { setNeedsLayout(); setNeedsDisplay(); }
+  virtual void stateDidChange() {
+    setNeedsLayout();
+    setNeedsDisplay();
+  }
 
 private:
   struct Entry {

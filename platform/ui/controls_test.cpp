@@ -24,10 +24,10 @@ TEST_F(Controls, TouchEventsReachTargetsInOrder) {
   int owner = 0;
   c->addTarget(&owner, "down", ControlEventTouchDown, [&](Control&, const Event*) { log.push_back("down"); });
   c->addTarget(&owner, "inside", ControlEventTouchUpInside, [&](Control&, const Event*) { log.push_back("inside"); });
-  c->addTarget(&owner, "outside", ControlEventTouchUpOutside, [&](Control&, const Event*) { log.push_back("outside"); });
-  c->addTarget(&owner, "exit", ControlEventTouchDragExit, [&](Control& s, const Event*) {
-    log.push_back(s.isHighlighted() ? "exit-lit" : "exit");
-  });
+  c->addTarget(&owner, "outside", ControlEventTouchUpOutside,
+               [&](Control&, const Event*) { log.push_back("outside"); });
+  c->addTarget(&owner, "exit", ControlEventTouchDragExit,
+               [&](Control& s, const Event*) { log.push_back(s.isHighlighted() ? "exit-lit" : "exit"); });
   window->touchDown({150, 120});
   EXPECT_TRUE(c->isHighlighted());
   window->touchUp({150, 120});
@@ -110,9 +110,8 @@ TEST_F(Controls, SliderRectanglesAndDragging) {
   s->setValue(0.5);
 
   std::vector<double> values;
-  s->addTarget(this, "changed", ControlEventValueChanged, [&](Control& c, const Event*) {
-    values.push_back(static_cast<Slider&>(c).value());
-  });
+  s->addTarget(this, "changed", ControlEventValueChanged,
+               [&](Control& c, const Event*) { values.push_back(static_cast<Slider&>(c).value()); });
   // Thumb centre at x = 20 + 114; drag it to the far right.
   window->touchDown({134, 115});
   window->touchMove({20 + 14 + 50, 115});
@@ -148,7 +147,8 @@ TEST_F(Controls, SwitchFlipsOnTapAndTextFieldEditsByCodePoint) {
   std::vector<std::string> events;
   tf->addTarget(this, "e", ControlEventEditingDidBegin, [&](Control&, const Event*) { events.push_back("begin"); });
   tf->addTarget(this, "c", ControlEventEditingChanged, [&](Control&, const Event*) { events.push_back("changed"); });
-  tf->addTarget(this, "x", ControlEventEditingDidEndOnExit, [&](Control&, const Event*) { events.push_back("return"); });
+  tf->addTarget(this, "x", ControlEventEditingDidEndOnExit,
+                [&](Control&, const Event*) { events.push_back("return"); });
   tf->addTarget(this, "d", ControlEventEditingDidEnd, [&](Control&, const Event*) { events.push_back("end"); });
   window->tap({50, 75});
   EXPECT_TRUE(tf->isFirstResponder());

@@ -68,7 +68,7 @@ TEST_F(Drawing, CornerRadiusClipsTheCornersOnly) {
   child->setBackgroundColor(Color::blueColor());
   v->addSubview(child);
   auto img = snapshot(*v);
-  EXPECT_EQ(img->pixel(1, 1).alpha, 0);         // outside the rounded corner
+  EXPECT_EQ(img->pixel(1, 1).alpha, 0);  // outside the rounded corner
   EXPECT_EQ(img->pixel(98, 98).alpha, 0);
   EXPECT_TRUE(near(img->pixel(50, 1), {0, 0, 1, 1}));   // edge middle: the child shows
   EXPECT_TRUE(near(img->pixel(10, 10), {0, 0, 1, 1}));  // inside the curve
@@ -260,8 +260,8 @@ TEST_F(Drawing, OrientationsDrawTheStoredPixelsUpright) {
   auto base = Image::fromRGBA(2, 1, px);
   struct Case {
     ImageOrientation o;
-    int w, h;        // upright size
-    int rx, ry;      // where red lands
+    int w, h;    // upright size
+    int rx, ry;  // where red lands
   } cases[] = {
       {ImageOrientation::Up, 2, 1, 0, 0},           {ImageOrientation::Down, 2, 1, 1, 0},
       {ImageOrientation::Left, 1, 2, 0, 1},         {ImageOrientation::Right, 1, 2, 0, 0},
@@ -282,8 +282,8 @@ TEST_F(Drawing, ImageContextsAndTemplateTinting) {
   auto img = renderImage({10, 10}, false, 2, [](cairo_t*) {
     auto mask = Image::filled(4, 4, Color(0, 0, 0, 1))->imageWithRenderingMode(ImageRenderingMode::AlwaysTemplate);
     mask->drawInRect(currentContext(), core::Rect::make(0, 0, 5, 10), 1.0, Color::greenColor());
-    Image::filled(4, 4, Color::redColor())->drawInRect(currentContext(), core::Rect::make(5, 0, 5, 10), 1.0,
-                                                       Color::greenColor());
+    Image::filled(4, 4, Color::redColor())
+        ->drawInRect(currentContext(), core::Rect::make(5, 0, 5, 10), 1.0, Color::greenColor());
   });
   EXPECT_EQ(img->pixelWidth(), 20);
   EXPECT_EQ(img->scale(), 2);

@@ -15,10 +15,16 @@ PangoFontDescription* describe(const Font& font) {
   pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
   PangoWeight w = PANGO_WEIGHT_NORMAL;
   switch (font.weight()) {
-    case FontWeight::Regular: w = PANGO_WEIGHT_NORMAL; break;
-    case FontWeight::Medium: w = PANGO_WEIGHT_MEDIUM; break;
+    case FontWeight::Regular:
+      w = PANGO_WEIGHT_NORMAL;
+      break;
+    case FontWeight::Medium:
+      w = PANGO_WEIGHT_MEDIUM;
+      break;
     case FontWeight::Semibold:
-    case FontWeight::Bold: w = PANGO_WEIGHT_BOLD; break;
+    case FontWeight::Bold:
+      w = PANGO_WEIGHT_BOLD;
+      break;
   }
   pango_font_description_set_weight(d, w);
   return d;
@@ -45,9 +51,15 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view text, const TextStyle& sty
   pango_layout_set_text(layout, text.data(), int(text.size()));
   if (width > 0) pango_layout_set_width(layout, int(width * PANGO_SCALE));
   switch (style.lineBreakMode) {
-    case LineBreakMode::WordWrap: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
-    case LineBreakMode::CharWrap: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
-    default: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+    case LineBreakMode::WordWrap:
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+      break;
+    case LineBreakMode::CharWrap:
+      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+      break;
+    default:
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+      break;
   }
   if (width > 0) {
     bool truncating = style.lineBreakMode == LineBreakMode::TruncateTail ||
@@ -102,7 +114,10 @@ Font Font::fontWithName(std::string_view name, double size) {
               name.find("Black") != std::string_view::npos;
   bool semi = name.find("Semibold") != std::string_view::npos || name.find("SemiBold") != std::string_view::npos;
   bool medium = name.find("Medium") != std::string_view::npos;
-  return Font(size, semi ? FontWeight::Semibold : bold ? FontWeight::Bold : medium ? FontWeight::Medium : FontWeight::Regular);
+  return Font(size, semi     ? FontWeight::Semibold
+                    : bold   ? FontWeight::Bold
+                    : medium ? FontWeight::Medium
+                             : FontWeight::Regular);
 }
 
 double Font::lineHeight() const {

@@ -36,7 +36,7 @@ public:
 
   double lineHeight() const;  // ascent + descent of the face at this size
   double ascender() const;
-  double descender() const;   // positive
+  double descender() const;  // positive
 
   friend bool operator==(const Font&, const Font&) = default;
 
@@ -46,7 +46,14 @@ private:
 };
 
 enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
-enum class LineBreakMode { WordWrap = 0, CharWrap = 1, Clip = 2, TruncateHead = 3, TruncateTail = 4, TruncateMiddle = 5 };
+enum class LineBreakMode {
+  WordWrap = 0,
+  CharWrap = 1,
+  Clip = 2,
+  TruncateHead = 3,
+  TruncateTail = 4,
+  TruncateMiddle = 5
+};
 
 struct TextStyle {
   Font font;

@@ -195,16 +195,21 @@ struct GestureDispatch {
       if (attempt) {
         if (!g.pending_) {
           auto d = g.delegate.lock();
-          if (!g.enabled_ || (d && !d->gestureRecognizerShouldBegin(g)) || blockedByControl(g)) fail(g);
-          else g.pending_ = g.isDiscrete() ? S::Ended : S::Began;
+          if (!g.enabled_ || (d && !d->gestureRecognizerShouldBegin(g)) || blockedByControl(g))
+            fail(g);
+          else
+            g.pending_ = g.isDiscrete() ? S::Ended : S::Began;
         }
       } else if (s == S::Failed || s == S::Cancelled || s == S::Ended) {
         fail(g);
       }
     } else if (isActive(g.state_)) {
-      if (s == S::Began || s == S::Changed) g.state_ = S::Changed;
-      else if (s == S::Ended) g.state_ = S::Ended;
-      else if (s == S::Cancelled || s == S::Failed) g.state_ = S::Cancelled;
+      if (s == S::Began || s == S::Changed)
+        g.state_ = S::Changed;
+      else if (s == S::Ended)
+        g.state_ = S::Ended;
+      else if (s == S::Cancelled || s == S::Failed)
+        g.state_ = S::Cancelled;
       if (s != S::Possible) g.fireActions();
     }
     resolve();
@@ -248,10 +253,17 @@ struct GestureDispatch {
         auto view = t->view;
         switch (t->phase) {
           case TouchPhase::Moved:
-          case TouchPhase::Stationary: view->touchesMoved(one, &event); break;
-          case TouchPhase::Ended: view->touchesEnded(one, &event); break;
-          case TouchPhase::Cancelled: view->touchesCancelled(one, &event); break;
-          default: break;
+          case TouchPhase::Stationary:
+            view->touchesMoved(one, &event);
+            break;
+          case TouchPhase::Ended:
+            view->touchesEnded(one, &event);
+            break;
+          case TouchPhase::Cancelled:
+            view->touchesCancelled(one, &event);
+            break;
+          default:
+            break;
         }
         continue;
       }
@@ -260,10 +272,17 @@ struct GestureDispatch {
         if (!(g->state_ == GestureRecognizerState::Possible || isActive(g->state_))) continue;
         switch (t->phase) {
           case TouchPhase::Moved:
-          case TouchPhase::Stationary: g->touchesMoved(one, event); break;
-          case TouchPhase::Ended: g->touchesEnded(one, event); break;
-          case TouchPhase::Cancelled: g->touchesCancelled(one, event); break;
-          default: break;
+          case TouchPhase::Stationary:
+            g->touchesMoved(one, event);
+            break;
+          case TouchPhase::Ended:
+            g->touchesEnded(one, event);
+            break;
+          case TouchPhase::Cancelled:
+            g->touchesCancelled(one, event);
+            break;
+          default:
+            break;
         }
       }
       r = find(t.get());
@@ -271,10 +290,17 @@ struct GestureDispatch {
         auto view = t->view;
         switch (t->phase) {
           case TouchPhase::Moved:
-          case TouchPhase::Stationary: view->touchesMoved(one, &event); break;
-          case TouchPhase::Ended: view->touchesEnded(one, &event); break;
-          case TouchPhase::Cancelled: view->touchesCancelled(one, &event); break;
-          default: break;
+          case TouchPhase::Stationary:
+            view->touchesMoved(one, &event);
+            break;
+          case TouchPhase::Ended:
+            view->touchesEnded(one, &event);
+            break;
+          case TouchPhase::Cancelled:
+            view->touchesCancelled(one, &event);
+            break;
+          default:
+            break;
         }
       }
       if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Cancelled) {
@@ -309,8 +335,10 @@ void GestureRecognizer::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
   if (!e) {
-    if (isActive(state_)) setState(GestureRecognizerState::Cancelled);
-    else if (state_ == GestureRecognizerState::Possible && !touches_.empty()) setState(GestureRecognizerState::Failed);
+    if (isActive(state_))
+      setState(GestureRecognizerState::Cancelled);
+    else if (state_ == GestureRecognizerState::Possible && !touches_.empty())
+      setState(GestureRecognizerState::Failed);
   }
 }
 
@@ -360,8 +388,7 @@ void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* g) {
-  auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
-                         [&](auto& x) { return x.get() == g; });
+  auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(), [&](auto& x) { return x.get() == g; });
   if (it == gestureRecognizers_.end()) return;
   auto keep = *it;
   gestureRecognizers_.erase(it);

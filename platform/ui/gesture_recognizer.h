@@ -152,8 +152,8 @@ public:
 private:
   void sample(double time);
   core::Point centroid() const;  // window coordinates
-  core::Point downPoint_;         // where the touches came down (window)
-  core::Point origin_;            // translation zero (window)
+  core::Point downPoint_;        // where the touches came down (window)
+  core::Point origin_;           // translation zero (window)
   struct Sample {
     double time;
     core::Point point;

@@ -107,9 +107,8 @@ protected:
     tap->requireGestureRecognizerToFail(pan);
     row->addGestureRecognizer(pan);
 
-    longPress = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& g) {
-      pressStates.emplace_back(g.state(), core::Clock::current().now());
-    });
+    longPress = std::make_shared<LongPressGestureRecognizer>(
+        [this](GestureRecognizer& g) { pressStates.emplace_back(g.state(), core::Clock::current().now()); });
     longPress->minimumPressDuration = 0.6;
     longPress->delegate = rowDelegate;
     tap->requireGestureRecognizerToFail(longPress);
@@ -414,9 +413,8 @@ TEST_F(GestureTest, SwipeAndPinch) {
   v->removeGestureRecognizer(swipe.get());
 
   std::vector<double> scales;
-  auto pinch = std::make_shared<PinchGestureRecognizer>([&](GestureRecognizer& g) {
-    scales.push_back(static_cast<PinchGestureRecognizer&>(g).scale);
-  });
+  auto pinch = std::make_shared<PinchGestureRecognizer>(
+      [&](GestureRecognizer& g) { scales.push_back(static_cast<PinchGestureRecognizer&>(g).scale); });
   v->addGestureRecognizer(pinch);
   fingers.pinch({187, 300}, 100, 200);
   ASSERT_FALSE(scales.empty());

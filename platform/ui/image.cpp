@@ -23,14 +23,30 @@ bool isSwapped(ImageOrientation o) {
 cairo_matrix_t orientationMatrix(ImageOrientation o, double sw, double sh) {
   cairo_matrix_t m;
   switch (o) {
-    case ImageOrientation::Up: cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0); break;
-    case ImageOrientation::Down: cairo_matrix_init(&m, -1, 0, 0, -1, sw, sh); break;
-    case ImageOrientation::Left: cairo_matrix_init(&m, 0, -1, 1, 0, 0, sw); break;
-    case ImageOrientation::Right: cairo_matrix_init(&m, 0, 1, -1, 0, sh, 0); break;
-    case ImageOrientation::UpMirrored: cairo_matrix_init(&m, -1, 0, 0, 1, sw, 0); break;
-    case ImageOrientation::DownMirrored: cairo_matrix_init(&m, 1, 0, 0, -1, 0, sh); break;
-    case ImageOrientation::LeftMirrored: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
-    case ImageOrientation::RightMirrored: cairo_matrix_init(&m, 0, -1, -1, 0, sh, sw); break;
+    case ImageOrientation::Up:
+      cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0);
+      break;
+    case ImageOrientation::Down:
+      cairo_matrix_init(&m, -1, 0, 0, -1, sw, sh);
+      break;
+    case ImageOrientation::Left:
+      cairo_matrix_init(&m, 0, -1, 1, 0, 0, sw);
+      break;
+    case ImageOrientation::Right:
+      cairo_matrix_init(&m, 0, 1, -1, 0, sh, 0);
+      break;
+    case ImageOrientation::UpMirrored:
+      cairo_matrix_init(&m, -1, 0, 0, 1, sw, 0);
+      break;
+    case ImageOrientation::DownMirrored:
+      cairo_matrix_init(&m, 1, 0, 0, -1, 0, sh);
+      break;
+    case ImageOrientation::LeftMirrored:
+      cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0);
+      break;
+    case ImageOrientation::RightMirrored:
+      cairo_matrix_init(&m, 0, -1, -1, 0, sh, sw);
+      break;
   }
   return m;
 }
@@ -83,7 +99,8 @@ core::Rect rectForContentMode(ContentMode mode, const core::Rect& b, core::Size 
   double x = b.origin.x, y = b.origin.y, w = b.size.width, h = b.size.height;
   switch (mode) {
     case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return b;
+    case ContentMode::Redraw:
+      return b;
     case ContentMode::ScaleAspectFit:
     case ContentMode::ScaleAspectFill: {
       if (c.width <= 0 || c.height <= 0) return b;
@@ -92,15 +109,24 @@ core::Rect rectForContentMode(ContentMode mode, const core::Rect& b, core::Size 
       double cw = c.width * s, ch = c.height * s;
       return core::Rect::make(x + (w - cw) / 2, y + (h - ch) / 2, cw, ch);
     }
-    case ContentMode::Center: return core::Rect::make(x + (w - c.width) / 2, y + (h - c.height) / 2, c.width, c.height);
-    case ContentMode::Top: return core::Rect::make(x + (w - c.width) / 2, y, c.width, c.height);
-    case ContentMode::Bottom: return core::Rect::make(x + (w - c.width) / 2, y + h - c.height, c.width, c.height);
-    case ContentMode::Left: return core::Rect::make(x, y + (h - c.height) / 2, c.width, c.height);
-    case ContentMode::Right: return core::Rect::make(x + w - c.width, y + (h - c.height) / 2, c.width, c.height);
-    case ContentMode::TopLeft: return core::Rect::make(x, y, c.width, c.height);
-    case ContentMode::TopRight: return core::Rect::make(x + w - c.width, y, c.width, c.height);
-    case ContentMode::BottomLeft: return core::Rect::make(x, y + h - c.height, c.width, c.height);
-    case ContentMode::BottomRight: return core::Rect::make(x + w - c.width, y + h - c.height, c.width, c.height);
+    case ContentMode::Center:
+      return core::Rect::make(x + (w - c.width) / 2, y + (h - c.height) / 2, c.width, c.height);
+    case ContentMode::Top:
+      return core::Rect::make(x + (w - c.width) / 2, y, c.width, c.height);
+    case ContentMode::Bottom:
+      return core::Rect::make(x + (w - c.width) / 2, y + h - c.height, c.width, c.height);
+    case ContentMode::Left:
+      return core::Rect::make(x, y + (h - c.height) / 2, c.width, c.height);
+    case ContentMode::Right:
+      return core::Rect::make(x + w - c.width, y + (h - c.height) / 2, c.width, c.height);
+    case ContentMode::TopLeft:
+      return core::Rect::make(x, y, c.width, c.height);
+    case ContentMode::TopRight:
+      return core::Rect::make(x + w - c.width, y, c.width, c.height);
+    case ContentMode::BottomLeft:
+      return core::Rect::make(x, y + h - c.height, c.width, c.height);
+    case ContentMode::BottomRight:
+      return core::Rect::make(x + w - c.width, y + h - c.height, c.width, c.height);
   }
   return b;
 }
@@ -148,7 +174,8 @@ std::shared_ptr<Image> Image::named(std::string_view name, const std::string& fo
   candidates.push_back(n);
   if (!std::filesystem::path(n).has_extension()) candidates.push_back(stem + ext);
   addScaled(screenScale);
-  for (int s : {3, 2}) if (s != screenScale) addScaled(s);
+  for (int s : {3, 2})
+    if (s != screenScale) addScaled(s);
   for (const std::string& dir : {folder, folder + "/images"}) {
     for (const auto& c : candidates) {
       auto img = fromFile(dir + "/" + c);
@@ -284,8 +311,9 @@ std::vector<uint8_t> Image::pngData() const {
     upright = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::lround(s.width * scale_)),
                                          int(std::lround(s.height * scale_)));
     cairo_t* cr = cairo_create(upright);
-    drawInRect(cr, core::Rect::make(0, 0, cairo_image_surface_get_width(upright),
-                                    cairo_image_surface_get_height(upright)), 1.0, std::nullopt, true);
+    drawInRect(cr,
+               core::Rect::make(0, 0, cairo_image_surface_get_width(upright), cairo_image_surface_get_height(upright)),
+               1.0, std::nullopt, true);
     cairo_destroy(cr);
     owned = true;
   }

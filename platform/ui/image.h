@@ -18,15 +18,33 @@ namespace ui {
 
 // How the stored pixels are turned to show the picture upright.
 enum class ImageOrientation : int {
-  Up = 0, Down = 1, Left = 2, Right = 3, UpMirrored = 4, DownMirrored = 5, LeftMirrored = 6, RightMirrored = 7
+  Up = 0,
+  Down = 1,
+  Left = 2,
+  Right = 3,
+  UpMirrored = 4,
+  DownMirrored = 5,
+  LeftMirrored = 6,
+  RightMirrored = 7
 };
 
 enum class ImageRenderingMode { Automatic = 0, AlwaysOriginal = 1, AlwaysTemplate = 2 };
 
 // How content of one size is fitted into a rectangle (views' content mode, layers' gravity).
 enum class ContentMode : int {
-  ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4, Top = 5, Bottom = 6,
-  Left = 7, Right = 8, TopLeft = 9, TopRight = 10, BottomLeft = 11, BottomRight = 12
+  ScaleToFill = 0,
+  ScaleAspectFit = 1,
+  ScaleAspectFill = 2,
+  Redraw = 3,
+  Center = 4,
+  Top = 5,
+  Bottom = 6,
+  Left = 7,
+  Right = 8,
+  TopLeft = 9,
+  TopRight = 10,
+  BottomLeft = 11,
+  BottomRight = 12
 };
 
 // The rectangle that content of contentSize takes inside bounds under mode.
@@ -58,7 +76,7 @@ public:
   double scale() const { return scale_; }
   ImageOrientation imageOrientation() const { return orientation_; }
   ImageRenderingMode renderingMode() const { return renderingMode_; }
-  int pixelWidth() const;   // stored pixels, before orientation
+  int pixelWidth() const;  // stored pixels, before orientation
   int pixelHeight() const;
 
   // Same pixels, another scale / orientation / rendering mode.
@@ -72,9 +90,9 @@ public:
                   const std::optional<Color>& tint = std::nullopt, bool nearest = false) const;
   void drawInRect(const core::Rect& rect) const;  // into the current context
 
-  Color pixel(int x, int y) const;         // stored pixel (not oriented), un-premultiplied
-  std::vector<uint8_t> rgbaPixels() const; // stored pixels as straight RGBA
-  std::vector<uint8_t> pngData() const;    // upright picture at full pixel size
+  Color pixel(int x, int y) const;          // stored pixel (not oriented), un-premultiplied
+  std::vector<uint8_t> rgbaPixels() const;  // stored pixels as straight RGBA
+  std::vector<uint8_t> pngData() const;     // upright picture at full pixel size
   bool writePNG(const std::string& path) const;
 
   cairo_surface_t* surface() const { return surface_; }

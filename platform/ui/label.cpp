@@ -135,9 +135,10 @@ void ActivityIndicatorView::stopAnimating() {
 void ActivityIndicatorView::draw(const core::Rect&) {
   cairo_t* cr = currentContext();
   core::Rect b = bounds();
-  Color c = color.value_or(style_ == ActivityIndicatorStyle::White || style_ == ActivityIndicatorStyle::WhiteLarge
-                               ? Color::whiteColor()
-                               : Color::grayColor())
+  Color c = color
+                .value_or(style_ == ActivityIndicatorStyle::White || style_ == ActivityIndicatorStyle::WhiteLarge
+                              ? Color::whiteColor()
+                              : Color::grayColor())
                 .resolved();
   double r = std::min(b.size.width, b.size.height) / 2;
   double cx = b.midX(), cy = b.midY();
@@ -169,8 +170,10 @@ void ProgressView::setProgress(double p, bool animated) {
   progress_ = std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0;
   core::Rect b = bounds();
   core::Rect f = core::Rect::make(0, 0, b.size.width * progress_, b.size.height);
-  if (animated) View::animate(0.25, [&] { fill_->setFrame(f); });
-  else View::performWithoutAnimation([&] { fill_->setFrame(f); });
+  if (animated)
+    View::animate(0.25, [&] { fill_->setFrame(f); });
+  else
+    View::performWithoutAnimation([&] { fill_->setFrame(f); });
 }
 
 void ProgressView::layoutSubviews() {

@@ -29,8 +29,10 @@ bool sameValue(const AnimValue& a, const AnimValue& b) {
   return std::visit(
       [&](const auto& x) -> bool {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Color>) return true;
-        else return x == std::get<T>(b);
+        if constexpr (std::is_same_v<T, Color>)
+          return true;
+        else
+          return x == std::get<T>(b);
       },
       a);
 }
@@ -58,13 +60,15 @@ Layer::~Layer() {
 }
 
 core::Rect Layer::frame() const {
-  core::AffineTransform toSuper = core::AffineTransform::makeTranslation(-bounds_.origin.x - anchorPoint_.x * bounds_.size.width,
-                                                                         -bounds_.origin.y - anchorPoint_.y * bounds_.size.height)
-                                      .concat(transform_)
-                                      .concat(core::AffineTransform::makeTranslation(position_.x, position_.y));
+  core::AffineTransform toSuper =
+      core::AffineTransform::makeTranslation(-bounds_.origin.x - anchorPoint_.x * bounds_.size.width,
+                                             -bounds_.origin.y - anchorPoint_.y * bounds_.size.height)
+          .concat(transform_)
+          .concat(core::AffineTransform::makeTranslation(position_.x, position_.y));
   if (transform_.isIdentity())
     return core::Rect::make(position_.x - anchorPoint_.x * bounds_.size.width,
-                            position_.y - anchorPoint_.y * bounds_.size.height, bounds_.size.width, bounds_.size.height);
+                            position_.y - anchorPoint_.y * bounds_.size.height, bounds_.size.width,
+                            bounds_.size.height);
   return toSuper.apply(bounds_);
 }
 
@@ -87,11 +91,11 @@ void Layer::record(const std::string& keyPath, const AnimValue& before) {
   ctx->changes.push_back({weak_from_this(), keyPath, before});
 }
 
-#define UI_LAYER_SETTER(KEY, FIELD, VALUE)         \
-  do {                                             \
-    AnimValue before = presentationValue(KEY);     \
-    FIELD = VALUE;                                 \
-    record(KEY, before);                           \
+#define UI_LAYER_SETTER(KEY, FIELD, VALUE)     \
+  do {                                         \
+    AnimValue before = presentationValue(KEY); \
+    FIELD = VALUE;                             \
+    record(KEY, before);                       \
   } while (0)
 
 void Layer::setBounds(const core::Rect& b) {
@@ -113,8 +117,10 @@ void Layer::setHidden(bool h) {
 void Layer::setBackgroundColor(std::optional<Color> c) {
   AnimValue before = presentationValue("backgroundColor");
   backgroundColor_ = c;
-  if (c) record("backgroundColor", before);
-  else markDisplayChanged();
+  if (c)
+    record("backgroundColor", before);
+  else
+    markDisplayChanged();
 }
 void Layer::setCornerRadius(double r) { UI_LAYER_SETTER("cornerRadius", cornerRadius_, r); }
 void Layer::setMasksToBounds(bool m) {
@@ -216,8 +222,10 @@ void Layer::removeFromSuperlayer() {
 void Layer::removeAllSublayers() {
   std::vector<std::shared_ptr<Layer>> keep;
   for (auto& s : sublayers_) {
-    if (s->view_) keep.push_back(s);
-    else s->superlayer_ = nullptr;
+    if (s->view_)
+      keep.push_back(s);
+    else
+      s->superlayer_ = nullptr;
   }
   sublayers_ = std::move(keep);
   markDisplayChanged();
@@ -261,12 +269,15 @@ void Layer::finish(uint64_t serial, bool finished) {
   if (it == animations_.end()) return;
   auto anim = it->anim;
   bool keep = finished && !anim->removedOnCompletion;
-  if (keep) it->serial = 0;  // stays for its fill value; no longer running
-  else animations_.erase(it);
+  if (keep)
+    it->serial = 0;  // stays for its fill value; no longer running
+  else
+    animations_.erase(it);
   detail::setActiveAnimationCount(-1);
   markDisplayChanged();
   if (!anim->completion) return;
-  if (finished) anim->completion(true);
+  if (finished)
+    anim->completion(true);
   else {
     auto done = anim->completion;
     core::Queue::main().async([done] { done(false); });
@@ -537,18 +548,42 @@ void Layer::renderBody(cairo_t* cr) const {
     core::Size cs = contents_->size();
     ContentMode mode = ContentMode::ScaleToFill;
     switch (contentsGravity_) {
-      case ContentsGravity::Center: mode = ContentMode::Center; break;
-      case ContentsGravity::Top: mode = ContentMode::Top; break;
-      case ContentsGravity::Bottom: mode = ContentMode::Bottom; break;
-      case ContentsGravity::Left: mode = ContentMode::Left; break;
-      case ContentsGravity::Right: mode = ContentMode::Right; break;
-      case ContentsGravity::TopLeft: mode = ContentMode::TopLeft; break;
-      case ContentsGravity::TopRight: mode = ContentMode::TopRight; break;
-      case ContentsGravity::BottomLeft: mode = ContentMode::BottomLeft; break;
-      case ContentsGravity::BottomRight: mode = ContentMode::BottomRight; break;
-      case ContentsGravity::Resize: mode = ContentMode::ScaleToFill; break;
-      case ContentsGravity::ResizeAspect: mode = ContentMode::ScaleAspectFit; break;
-      case ContentsGravity::ResizeAspectFill: mode = ContentMode::ScaleAspectFill; break;
+      case ContentsGravity::Center:
+        mode = ContentMode::Center;
+        break;
+      case ContentsGravity::Top:
+        mode = ContentMode::Top;
+        break;
+      case ContentsGravity::Bottom:
+        mode = ContentMode::Bottom;
+        break;
+      case ContentsGravity::Left:
+        mode = ContentMode::Left;
+        break;
+      case ContentsGravity::Right:
+        mode = ContentMode::Right;
+        break;
+      case ContentsGravity::TopLeft:
+        mode = ContentMode::TopLeft;
+        break;
+      case ContentsGravity::TopRight:
+        mode = ContentMode::TopRight;
+        break;
+      case ContentsGravity::BottomLeft:
+        mode = ContentMode::BottomLeft;
+        break;
+      case ContentsGravity::BottomRight:
+        mode = ContentMode::BottomRight;
+        break;
+      case ContentsGravity::Resize:
+        mode = ContentMode::ScaleToFill;
+        break;
+      case ContentsGravity::ResizeAspect:
+        mode = ContentMode::ScaleAspectFit;
+        break;
+      case ContentsGravity::ResizeAspectFill:
+        mode = ContentMode::ScaleAspectFill;
+        break;
     }
     core::Rect r = rectForContentMode(mode, b, cs);
     cairo_save(cr);
@@ -719,7 +754,7 @@ void PlayerLayer::drawContents(cairo_t* cr) const {
   auto frame = player_->currentFrameImage();
   if (!frame) return;
   core::Rect b = presentationBounds();
-  ContentMode mode = gravity_ == VideoGravity::Resize           ? ContentMode::ScaleToFill
+  ContentMode mode = gravity_ == VideoGravity::Resize             ? ContentMode::ScaleToFill
                      : gravity_ == VideoGravity::ResizeAspectFill ? ContentMode::ScaleAspectFill
                                                                   : ContentMode::ScaleAspectFit;
   cairo_save(cr);

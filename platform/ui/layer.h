@@ -20,7 +20,18 @@ class View;
 
 // Where a layer's contents image sits in its bounds.
 enum class ContentsGravity {
-  Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight, Resize, ResizeAspect, ResizeAspectFill
+  Center,
+  Top,
+  Bottom,
+  Left,
+  Right,
+  TopLeft,
+  TopRight,
+  BottomLeft,
+  BottomRight,
+  Resize,
+  ResizeAspect,
+  ResizeAspectFill
 };
 enum class MagnificationFilter { Linear, Nearest };
 

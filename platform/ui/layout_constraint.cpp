@@ -30,28 +30,40 @@ Axis axisOf(LayoutAttribute a) {
     case LayoutAttribute::Leading:
     case LayoutAttribute::Trailing:
     case LayoutAttribute::Width:
-    case LayoutAttribute::CenterX: return X;
+    case LayoutAttribute::CenterX:
+      return X;
     case LayoutAttribute::Top:
     case LayoutAttribute::Bottom:
     case LayoutAttribute::Height:
-    case LayoutAttribute::CenterY: return Y;
-    default: return None;
+    case LayoutAttribute::CenterY:
+      return Y;
+    default:
+      return None;
   }
 }
 
 double attributeOf(const core::Rect& r, LayoutAttribute a) {
   switch (a) {
     case LayoutAttribute::Left:
-    case LayoutAttribute::Leading: return r.origin.x;
+    case LayoutAttribute::Leading:
+      return r.origin.x;
     case LayoutAttribute::Right:
-    case LayoutAttribute::Trailing: return r.origin.x + r.size.width;
-    case LayoutAttribute::Top: return r.origin.y;
-    case LayoutAttribute::Bottom: return r.origin.y + r.size.height;
-    case LayoutAttribute::Width: return r.size.width;
-    case LayoutAttribute::Height: return r.size.height;
-    case LayoutAttribute::CenterX: return r.origin.x + r.size.width / 2;
-    case LayoutAttribute::CenterY: return r.origin.y + r.size.height / 2;
-    default: return 0;
+    case LayoutAttribute::Trailing:
+      return r.origin.x + r.size.width;
+    case LayoutAttribute::Top:
+      return r.origin.y;
+    case LayoutAttribute::Bottom:
+      return r.origin.y + r.size.height;
+    case LayoutAttribute::Width:
+      return r.size.width;
+    case LayoutAttribute::Height:
+      return r.size.height;
+    case LayoutAttribute::CenterX:
+      return r.origin.x + r.size.width / 2;
+    case LayoutAttribute::CenterY:
+      return r.origin.y + r.size.height / 2;
+    default:
+      return 0;
   }
 }
 
@@ -66,14 +78,18 @@ bool inSubtree(const View* v, const View* root) { return v && v->isDescendantOfV
 
 // LayoutConstraint ---------------------------------------------------------------------------
 
-LayoutConstraint::LayoutConstraint(LayoutItem first, LayoutAttribute a, LayoutItem second, LayoutAttribute b,
-                                   double m, double c)
-    : first_(std::move(first)), second_(std::move(second)), firstAttribute_(a), secondAttribute_(b),
-      multiplier_(m), constant_(c) {}
+LayoutConstraint::LayoutConstraint(LayoutItem first, LayoutAttribute a, LayoutItem second, LayoutAttribute b, double m,
+                                   double c)
+    : first_(std::move(first)),
+      second_(std::move(second)),
+      firstAttribute_(a),
+      secondAttribute_(b),
+      multiplier_(m),
+      constant_(c) {}
 
 std::shared_ptr<LayoutConstraint> LayoutConstraint::constraintWithItem(LayoutItem first, LayoutAttribute a,
-                                                                       LayoutItem second, LayoutAttribute b,
-                                                                       double m, double c) {
+                                                                       LayoutItem second, LayoutAttribute b, double m,
+                                                                       double c) {
   return std::make_shared<LayoutConstraint>(std::move(first), a, std::move(second), b, m, c);
 }
 
@@ -117,8 +133,10 @@ void LayoutConstraint::setActive(bool a) {
   if (a && !first_.view.lock()) return;
   active_ = a;
   auto& r = registry();
-  if (a) r.push_back(shared_from_this());
-  else r.erase(std::remove(r.begin(), r.end(), shared_from_this()), r.end());
+  if (a)
+    r.push_back(shared_from_this());
+  else
+    r.erase(std::remove(r.begin(), r.end(), shared_from_this()), r.end());
   markLayout();
 }
 
@@ -148,7 +166,7 @@ namespace {
 LayoutAnchors makeAnchors(const std::shared_ptr<View>& v, bool safe) {
   LayoutItem i{v, safe};
   using A = LayoutAttribute;
-  return {{i, A::Left},  {i, A::Right}, {i, A::Top},    {i, A::Bottom}, {i, A::Leading},
+  return {{i, A::Left},     {i, A::Right}, {i, A::Top},    {i, A::Bottom},  {i, A::Leading},
           {i, A::Trailing}, {i, A::Width}, {i, A::Height}, {i, A::CenterX}, {i, A::CenterY}};
 }
 }  // namespace
@@ -215,13 +233,21 @@ void detail::solveConstraints(View& container) {
         switch (c->firstAttribute()) {
           case LayoutAttribute::Left:
           case LayoutAttribute::Leading:
-          case LayoutAttribute::Top: lo = value; break;
+          case LayoutAttribute::Top:
+            lo = value;
+            break;
           case LayoutAttribute::Right:
           case LayoutAttribute::Trailing:
-          case LayoutAttribute::Bottom: hi = value; break;
+          case LayoutAttribute::Bottom:
+            hi = value;
+            break;
           case LayoutAttribute::CenterX:
-          case LayoutAttribute::CenterY: mid = value; break;
-          default: size = value; break;
+          case LayoutAttribute::CenterY:
+            mid = value;
+            break;
+          default:
+            size = value;
+            break;
         }
       }
       if (!ready) {
@@ -232,9 +258,12 @@ void detail::solveConstraints(View& container) {
       double pos = axis == X ? f.origin.x : f.origin.y;
       double len = axis == X ? f.size.width : f.size.height;
       if (!size) {
-        if (lo && hi) size = *hi - *lo;
-        else if (lo && mid) size = 2 * (*mid - *lo);
-        else if (hi && mid) size = 2 * (*hi - *mid);
+        if (lo && hi)
+          size = *hi - *lo;
+        else if (lo && mid)
+          size = 2 * (*mid - *lo);
+        else if (hi && mid)
+          size = 2 * (*hi - *mid);
         else {
           core::Size intrinsic = v->intrinsicContentSize();
           double in = axis == X ? intrinsic.width : intrinsic.height;
@@ -242,11 +271,16 @@ void detail::solveConstraints(View& container) {
         }
       }
       double s = std::max(0.0, *size);
-      if (lo) pos = *lo;
-      else if (hi) pos = *hi - s;
-      else if (mid) pos = *mid - s / 2;
-      if (axis == X) f = core::Rect::make(pos, f.origin.y, s, f.size.height);
-      else f = core::Rect::make(f.origin.x, pos, f.size.width, s);
+      if (lo)
+        pos = *lo;
+      else if (hi)
+        pos = *hi - s;
+      else if (mid)
+        pos = *mid - s / 2;
+      if (axis == X)
+        f = core::Rect::make(pos, f.origin.y, s, f.size.height);
+      else
+        f = core::Rect::make(f.origin.x, pos, f.size.width, s);
       if (f != v->frame()) v->setFrame(f);
       it = nodes.erase(it);
       progress = true;

@@ -9,8 +9,17 @@ namespace ui {
 class View;
 
 enum class LayoutAttribute {
-  NotAnAttribute = 0, Left = 1, Right = 2, Top = 3, Bottom = 4, Leading = 5, Trailing = 6, Width = 7, Height = 8,
-  CenterX = 9, CenterY = 10
+  NotAnAttribute = 0,
+  Left = 1,
+  Right = 2,
+  Top = 3,
+  Bottom = 4,
+  Leading = 5,
+  Trailing = 6,
+  Width = 7,
+  Height = 8,
+  CenterX = 9,
+  CenterY = 10
 };
 
 // What a constraint refers to: a view, or the part of it inside its safe area.

@@ -74,7 +74,8 @@ TEST_F(ConstraintTest, BottomPanelOfTheEditor) {
       m.rightAnchor.constraintEqualToAnchor(p.rightAnchor),
   });
   bool finished = false;
-  View::animate(0.2, [&] { panel->layoutIfNeeded(); }, [&](bool f) { finished = f; });
+  View::animate(
+      0.2, [&] { panel->layoutIfNeeded(); }, [&](bool f) { finished = f; });
   EXPECT_EQ(music->frame(), core::Rect::make(0, 328, 375, 84));
   EXPECT_EQ(rows->frame(), core::Rect::make(0, 80, 375, 248));
   EXPECT_FALSE(rows->layer()->animationKeys().empty());  // the change is animated on screen
@@ -91,12 +92,11 @@ TEST_F(ConstraintTest, TrimEraseOverlaysFollowTheHandles) {
   double leftHandle = 80, rightHandle = 250;
   auto leftWidth = l.widthAnchor.constraintEqualToConstant(3 + (leftHandle - strip->frame().origin.x));
   auto rightLeft = rr.leftAnchor.constraintEqualToAnchor(anchors(root).leftAnchor, rightHandle - 3);
-  LayoutConstraint::activateConstraints({l.topAnchor.constraintEqualToAnchor(s.topAnchor),
-                                         l.bottomAnchor.constraintEqualToAnchor(s.bottomAnchor),
-                                         l.leftAnchor.constraintEqualToAnchor(s.leftAnchor), leftWidth,
-                                         rr.topAnchor.constraintEqualToAnchor(s.topAnchor),
-                                         rr.bottomAnchor.constraintEqualToAnchor(s.bottomAnchor),
-                                         rr.rightAnchor.constraintEqualToAnchor(s.rightAnchor), rightLeft});
+  LayoutConstraint::activateConstraints(
+      {l.topAnchor.constraintEqualToAnchor(s.topAnchor), l.bottomAnchor.constraintEqualToAnchor(s.bottomAnchor),
+       l.leftAnchor.constraintEqualToAnchor(s.leftAnchor), leftWidth, rr.topAnchor.constraintEqualToAnchor(s.topAnchor),
+       rr.bottomAnchor.constraintEqualToAnchor(s.bottomAnchor), rr.rightAnchor.constraintEqualToAnchor(s.rightAnchor),
+       rightLeft});
   root->layoutIfNeeded();
   EXPECT_EQ(left->frame(), core::Rect::make(20, 100, 63, 60));
   EXPECT_EQ(right->frame(), core::Rect::make(247, 100, 73, 60));
@@ -145,13 +145,16 @@ TEST_F(ConstraintTest, SafeAreaContainerAndStrips) {
   auto g = safeAreaLayoutGuide(root), sv = anchors(root);
   auto c = anchors(content), t = anchors(top), b = anchors(bottom);
   LayoutConstraint::activateConstraints({
-      c.topAnchor.constraintEqualToAnchor(g.topAnchor), c.bottomAnchor.constraintEqualToAnchor(g.bottomAnchor),
+      c.topAnchor.constraintEqualToAnchor(g.topAnchor),
+      c.bottomAnchor.constraintEqualToAnchor(g.bottomAnchor),
       c.leadingAnchor.constraintEqualToAnchor(g.leadingAnchor),
       c.trailingAnchor.constraintEqualToAnchor(g.trailingAnchor),
-      t.topAnchor.constraintEqualToAnchor(sv.topAnchor), t.bottomAnchor.constraintEqualToAnchor(g.topAnchor),
+      t.topAnchor.constraintEqualToAnchor(sv.topAnchor),
+      t.bottomAnchor.constraintEqualToAnchor(g.topAnchor),
       t.leadingAnchor.constraintEqualToAnchor(sv.leadingAnchor),
       t.trailingAnchor.constraintEqualToAnchor(sv.trailingAnchor),
-      b.topAnchor.constraintEqualToAnchor(g.bottomAnchor), b.bottomAnchor.constraintEqualToAnchor(sv.bottomAnchor),
+      b.topAnchor.constraintEqualToAnchor(g.bottomAnchor),
+      b.bottomAnchor.constraintEqualToAnchor(sv.bottomAnchor),
       b.leadingAnchor.constraintEqualToAnchor(sv.leadingAnchor),
       b.trailingAnchor.constraintEqualToAnchor(sv.trailingAnchor),
   });

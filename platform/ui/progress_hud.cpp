@@ -67,15 +67,19 @@ void ProgressHUD::setProgress(double p) {
 void ProgressHUD::showAnimated(bool animated) {
   showing_ = true;
   if (mode_ == ProgressHUDMode::Indeterminate) spinner_->startAnimating();
-  if (animated) View::animate(0.3, [&] { setAlpha(1); });
-  else View::performWithoutAnimation([&] { setAlpha(1); });
+  if (animated)
+    View::animate(0.3, [&] { setAlpha(1); });
+  else
+    View::performWithoutAnimation([&] { setAlpha(1); });
 }
 
 void ProgressHUD::hideAnimated(bool animated) {
   if (!showing_) return;
   showing_ = false;
   auto self = std::static_pointer_cast<ProgressHUD>(shared_from_this());
-  if (animated) View::animate(0.3, [&] { setAlpha(0); }, [self](bool) { self->finishHide(); });
+  if (animated)
+    View::animate(
+        0.3, [&] { setAlpha(0); }, [self](bool) { self->finishHide(); });
   else {
     View::performWithoutAnimation([&] { setAlpha(0); });
     finishHide();

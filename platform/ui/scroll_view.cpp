@@ -26,8 +26,8 @@ private:
 namespace {
 constexpr double kFrame = 1.0 / 60;
 constexpr double kAnimationDuration = 0.3;
-constexpr double kRubberBand = 0.5;        // content follows the finger at half speed past an edge
-constexpr double kPagingVelocity = 0.3;    // points per millisecond that turn a page on release
+constexpr double kRubberBand = 0.5;      // content follows the finger at half speed past an edge
+constexpr double kPagingVelocity = 0.3;  // points per millisecond that turn a page on release
 }  // namespace
 
 ScrollView::ScrollView() { init(); }
@@ -207,7 +207,9 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
       if (size <= 0) return off;
       double startPage = std::round(start / size);
       double f = off / size;
-      double p = velocity > kPagingVelocity ? std::floor(f) + 1 : velocity < -kPagingVelocity ? std::ceil(f) - 1 : std::round(f);
+      double p = velocity > kPagingVelocity    ? std::floor(f) + 1
+                 : velocity < -kPagingVelocity ? std::ceil(f) - 1
+                                               : std::round(f);
       return std::clamp(p, startPage - 1, startPage + 1) * size;
     };
     proposed = {h ? snap(offset.x, dragStart_.x, vel.x, page.width) : offset.x,
@@ -229,10 +231,14 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
 void ScrollView::scrollRectToVisible(const core::Rect& r, bool animated) {
   core::Rect b = bounds();
   core::Point p = b.origin;
-  if (r.minX() < b.minX()) p.x = r.minX();
-  else if (r.maxX() > b.maxX()) p.x = std::min(r.minX(), r.maxX() - b.size.width);
-  if (r.minY() < b.minY()) p.y = r.minY();
-  else if (r.maxY() > b.maxY()) p.y = std::min(r.minY(), r.maxY() - b.size.height);
+  if (r.minX() < b.minX())
+    p.x = r.minX();
+  else if (r.maxX() > b.maxX())
+    p.x = std::min(r.minX(), r.maxX() - b.size.width);
+  if (r.minY() < b.minY())
+    p.y = r.minY();
+  else if (r.maxY() > b.maxY())
+    p.y = std::min(r.minY(), r.maxY() - b.size.height);
   setContentOffset(clamp(p), animated);
 }
 

@@ -73,8 +73,8 @@ TEST_F(ScrollTest, DragReleasedStillDoesNotDecelerate) {
   EXPECT_TRUE(scroll->isTracking());
   fingers.wait(0.2);  // hold: the velocity dies away
   fingers.up();
-  EXPECT_EQ(log->calls, (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging",
-                                                  "didEndDragging"}));
+  EXPECT_EQ(log->calls,
+            (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging"}));
   EXPECT_TRUE(log->draggingAtBegin);
   EXPECT_TRUE(log->trackingAtBegin);
   EXPECT_FALSE(log->draggingAtEnd);
@@ -97,9 +97,8 @@ TEST_F(ScrollTest, FlingDeceleratesAndReportsTheWholeSequence) {
   double start = scroll->contentOffset().x;
   advance(10);
   EXPECT_EQ(log->calls,
-            (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging",
-                                      "didEndDragging(decelerate)", "willBeginDecelerating", "didScroll",
-                                      "didEndDecelerating"}));
+            (std::vector<std::string>{"willBeginDragging", "didScroll", "willEndDragging", "didEndDragging(decelerate)",
+                                      "willBeginDecelerating", "didScroll", "didEndDecelerating"}));
   EXPECT_FALSE(log->deceleratingAtEnd);
   // The normal rate travels velocity x 0.998 / 0.002 milliseconds: 499 points.
   EXPECT_NEAR(scroll->contentOffset().x, start + 499, 1e-6);

@@ -21,8 +21,10 @@ HostOptions parseHostOptions(int argc, char** argv) {
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--device") {
       std::string name = next();
-      if (auto p = DeviceProfile::named(name)) Device::current().setProfile(*p);
-      else core::log("Unknown device profile \"{}\" (phone, notch, pad)", name);
+      if (auto p = DeviceProfile::named(name))
+        Device::current().setProfile(*p);
+      else
+        core::log("Unknown device profile \"{}\" (phone, notch, pad)", name);
     } else if (a == "--scale") {
       double s = std::atof(next().c_str());
       if (s > 0 && s <= 4) o.displayScale = s;
@@ -75,12 +77,23 @@ void handle(const SDL_Event& e, SDLState& s, double scale) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: app.resignActive(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: app.becomeActive(); break;
-        case SDL_WINDOWEVENT_MINIMIZED: app.enterBackground(); break;
-        case SDL_WINDOWEVENT_RESTORED: app.enterForeground(); break;
-        case SDL_WINDOWEVENT_EXPOSED: s.drawnGeneration = 0; break;
-        default: break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          app.resignActive();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          app.becomeActive();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          app.enterBackground();
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          app.enterForeground();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          s.drawnGeneration = 0;
+          break;
+        default:
+          break;
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -107,7 +120,8 @@ void handle(const SDL_Event& e, SDLState& s, double scale) {
         if (e.key.keysym.sym == SDLK_RETURN) r->insertText("\n");
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -8,10 +8,10 @@
 namespace ui {
 
 struct HostOptions {
-  double displayScale = 1;     // desktop pixels per point
+  double displayScale = 1;  // desktop pixels per point
   std::string title = "Sonvelle";
-  bool headless = false;       // no desktop window: run the loop only
-  std::string snapshotPath;    // render the key window here after snapshotDelay seconds, then quit
+  bool headless = false;     // no desktop window: run the loop only
+  std::string snapshotPath;  // render the key window here after snapshotDelay seconds, then quit
   double snapshotDelay = 2.5;
 };
 

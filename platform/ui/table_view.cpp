@@ -176,9 +176,8 @@ core::Rect TableView::rectForFooterInSection(int section) {
 
 std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header) {
   auto d = delegate.lock();
-  std::shared_ptr<View> v = d ? (header ? d->viewForHeaderInSection(*this, section)
-                                        : d->viewForFooterInSection(*this, section))
-                              : nullptr;
+  std::shared_ptr<View> v =
+      d ? (header ? d->viewForHeaderInSection(*this, section) : d->viewForFooterInSection(*this, section)) : nullptr;
   if (v) return v;
   const Section& s = sections_[size_t(section)];
   const auto& title = header ? s.headerTitle : s.footerTitle;
@@ -311,15 +310,19 @@ void TableView::applyRowUpdates() {
     if (del.count(ip.row()) || reloaded[ip.section].count(ip.row())) return std::nullopt;
     int k = ip.row() - int(std::distance(del.begin(), del.lower_bound(ip.row())));
     for (int ins : inserted[ip.section]) {
-      if (ins <= k) ++k;
-      else break;
+      if (ins <= k)
+        ++k;
+      else
+        break;
     }
     return IndexPath{ip.section, k};
   };
   std::map<IndexPath, std::shared_ptr<TableViewCell>> cells;
   for (auto& [ip, cell] : cells_) {
-    if (auto to = mapOld(ip)) cells[*to] = cell;
-    else recycle(cell);
+    if (auto to = mapOld(ip))
+      cells[*to] = cell;
+    else
+      recycle(cell);
   }
   cells_ = std::move(cells);
   std::set<IndexPath> selected;
@@ -379,10 +382,18 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
   double h = bounds().size.height;
   core::Point o = contentOffset();
   switch (pos) {
-    case TableViewScrollPosition::Top: o.y = r.minY(); break;
-    case TableViewScrollPosition::Middle: o.y = r.midY() - h / 2; break;
-    case TableViewScrollPosition::Bottom: o.y = r.maxY() - h; break;
-    case TableViewScrollPosition::None: scrollRectToVisible(r, animated); return;
+    case TableViewScrollPosition::Top:
+      o.y = r.minY();
+      break;
+    case TableViewScrollPosition::Middle:
+      o.y = r.midY() - h / 2;
+      break;
+    case TableViewScrollPosition::Bottom:
+      o.y = r.maxY() - h;
+      break;
+    case TableViewScrollPosition::None:
+      scrollRectToVisible(r, animated);
+      return;
   }
   core::Point lo = minimumContentOffset(), hi = maximumContentOffset();
   o.y = std::clamp(o.y, lo.y, hi.y);

@@ -378,10 +378,14 @@ struct BlockGroup {
 
 TimingFunction curveFromOptions(uint32_t options) {
   switch ((options >> 16) & 3) {
-    case 1: return TimingFunction::EaseIn;
-    case 2: return TimingFunction::EaseOut;
-    case 3: return TimingFunction::Linear;
-    default: return TimingFunction::EaseInEaseOut;
+    case 1:
+      return TimingFunction::EaseIn;
+    case 2:
+      return TimingFunction::EaseOut;
+    case 3:
+      return TimingFunction::Linear;
+    default:
+      return TimingFunction::EaseInEaseOut;
   }
 }
 

@@ -137,7 +137,7 @@ public:
   const std::shared_ptr<Layer>& layer() const { return layer_; }
 
   // Coordinates and hit testing.
-  core::Point convertPointToView(core::Point p, const View* view) const;    // view null: window
+  core::Point convertPointToView(core::Point p, const View* view) const;  // view null: window
   core::Point convertPointFromView(core::Point p, const View* view) const;
   core::Rect convertRectToView(const core::Rect& r, const View* view) const;
   core::Rect convertRectFromView(const core::Rect& r, const View* view) const;

@@ -69,8 +69,10 @@ public:
       c->addSubview(toV);
       toV->setFrame(final.offsetBy(w, 0));
     } else {
-      if (fromV) c->insertSubviewBelow(toV, fromV.get());
-      else c->addSubview(toV);
+      if (fromV)
+        c->insertSubviewBelow(toV, fromV.get());
+      else
+        c->addSubview(toV);
       toV->setFrame(final.offsetBy(-w * 0.3, 0));
     }
     bool push = op_ == NavigationOperation::Push;
@@ -112,8 +114,10 @@ public:
       View::animate(
           d, 0, AnimationOptionCurveEaseOut,
           [&] {
-            if (fade) toV->setAlpha(1);
-            else toV->setFrame(final);
+            if (fade)
+              toV->setAlpha(1);
+            else
+              toV->setFrame(final);
           },
           [ctx](bool) { ctx->completeTransition(true); });
     } else {
@@ -122,13 +126,17 @@ public:
       View::animate(
           d, 0, AnimationOptionCurveEaseIn,
           [&] {
-            if (fade) fromV->setAlpha(0);
-            else fromV->setFrame(start.offsetBy(0, start.size.height));
+            if (fade)
+              fromV->setAlpha(0);
+            else
+              fromV->setFrame(start.offsetBy(0, start.size.height));
           },
           [ctx, fromV, start, fade](bool) {
             View::performWithoutAnimation([&] {
-              if (fade) fromV->setAlpha(1);
-              else fromV->setFrame(start);
+              if (fade)
+                fromV->setAlpha(1);
+              else
+                fromV->setFrame(start);
             });
             ctx->completeTransition(true);
           });
@@ -387,7 +395,8 @@ void ViewController::runPresentation(std::shared_ptr<ViewController> host, std::
   vc->beginAppearanceTransition(true, animated);
 
   std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
-  if (auto td = vc->transitioningDelegate.lock(); td && animated) animator = td->animationControllerForPresented(vc.get(), host.get(), this);
+  if (auto td = vc->transitioningDelegate.lock(); td && animated)
+    animator = td->animationControllerForPresented(vc.get(), host.get(), this);
   if (!animator && animated) animator = std::make_shared<ModalAnimator>(true, vc->modalTransitionStyle);
   if (animator) {
     animator->animateTransition(ctx);
@@ -400,8 +409,10 @@ void ViewController::runPresentation(std::shared_ptr<ViewController> host, std::
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
   std::shared_ptr<ViewController> host;
-  if (presented_) host = shared_from_this();
-  else if (ViewController* p = presentingViewController()) host = p->shared_from_this();
+  if (presented_)
+    host = shared_from_this();
+  else if (ViewController* p = presentingViewController())
+    host = p->shared_from_this();
   if (!host || !host->presented_) {
     if (completion) completion();
     return;
@@ -432,8 +443,10 @@ void ViewController::runDismissal(bool animated, std::function<void()> completio
   if (hostReappears && w && host->view_) {
     View* lowest = chain.front()->view_.get();
     if (!host->view_->superview()) {
-      if (lowest && lowest->superview() == w) w->insertSubviewBelow(host->view_, lowest);
-      else w->insertSubview(host->view_, 0);
+      if (lowest && lowest->superview() == w)
+        w->insertSubviewBelow(host->view_, lowest);
+      else
+        w->insertSubview(host->view_, 0);
     }
     if (!host->parent_ && !host->presenting_.lock() && w->rootViewController() == host)
       View::performWithoutAnimation([&] { host->view_->setFrame(w->bounds()); });
@@ -467,10 +480,13 @@ void ViewController::runDismissal(bool animated, std::function<void()> completio
   };
 
   std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
-  if (auto td = top->transitioningDelegate.lock(); td && animated) animator = td->animationControllerForDismissed(top.get());
+  if (auto td = top->transitioningDelegate.lock(); td && animated)
+    animator = td->animationControllerForDismissed(top.get());
   if (!animator && animated && top->view_) animator = std::make_shared<ModalAnimator>(false, top->modalTransitionStyle);
-  if (animator) animator->animateTransition(ctx);
-  else ctx->completeTransition(true);
+  if (animator)
+    animator->animateTransition(ctx);
+  else
+    ctx->completeTransition(true);
 }
 
 // NavigationController -----------------------------------------------------------------------
@@ -581,7 +597,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* target,
-                                                                                     bool animated) {
+                                                                                       bool animated) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == target; });
   if (it == children_.end() || it + 1 == children_.end()) return {};
   std::vector<std::shared_ptr<ViewController>> leaving(it + 1, children_.end());

@@ -17,8 +17,16 @@ class Storyboard;
 class Window;
 
 enum class ModalPresentationStyle : int {
-  FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3, Custom = 4, OverFullScreen = 5,
-  OverCurrentContext = 6, Popover = 7, None = -1, Automatic = -2
+  FullScreen = 0,
+  PageSheet = 1,
+  FormSheet = 2,
+  CurrentContext = 3,
+  Custom = 4,
+  OverFullScreen = 5,
+  OverCurrentContext = 6,
+  Popover = 7,
+  None = -1,
+  Automatic = -2
 };
 enum class ModalTransitionStyle : int { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2 };
 
@@ -109,7 +117,7 @@ public:
   const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }
   ViewController* parentViewController() const { return parent_; }
   void addChildViewController(std::shared_ptr<ViewController> child);  // sends willMove
-  void removeFromParentViewController();                                // sends didMove(null)
+  void removeFromParentViewController();                               // sends didMove(null)
   virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
   virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
   NavigationController* navigationController() const;
@@ -195,8 +203,10 @@ public:
   virtual void willShowViewController(NavigationController&, ViewController*, bool /*animated*/) {}
   virtual void didShowViewController(NavigationController&, ViewController*, bool /*animated*/) {}
   // Null: the default slide.
-  virtual std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(
-      NavigationController&, NavigationOperation, ViewController* /*from*/, ViewController* /*to*/) {
+  virtual std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(NavigationController&,
+                                                                                               NavigationOperation,
+                                                                                               ViewController* /*from*/,
+                                                                                               ViewController* /*to*/) {
     return nullptr;
   }
 };

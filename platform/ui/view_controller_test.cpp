@@ -111,12 +111,15 @@ TEST_F(Controllers, NavigationDelegateSuppliesCustomAnimators) {
       ctx->containerView()->addSubview(to);
       to->setFrame(ctx->finalFrameForViewController(ctx->toViewController().get()));
       to->setAlpha(0);
-      View::animate(1, [&] { to->setAlpha(1); }, [ctx](bool) { ctx->completeTransition(true); });
+      View::animate(
+          1, [&] { to->setAlpha(1); }, [ctx](bool) { ctx->completeTransition(true); });
     }
   };
   struct Delegate : NavigationControllerDelegate {
-    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(
-        NavigationController&, NavigationOperation op, ViewController*, ViewController*) override {
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForOperation(NavigationController&,
+                                                                                         NavigationOperation op,
+                                                                                         ViewController*,
+                                                                                         ViewController*) override {
       ++asked;
       return op == NavigationOperation::Push ? std::make_shared<Fade>() : nullptr;
     }
@@ -212,8 +215,8 @@ TEST_F(Controllers, ControllerPushedUnderAFullScreenModalAppearsOnDismiss) {
   take();
   home->presentViewController(musicNav, true, [&] { nav->pushViewController(editor, false); });
   advance(0.3);
-  EXPECT_EQ(take(), (Log{"Music.viewDidLoad", "Home.viewWillDisappear", "Music.viewWillAppear",
-                         "Home.viewDidDisappear", "Music.viewDidAppear", "Editor.viewDidLoad"}));
+  EXPECT_EQ(take(), (Log{"Music.viewDidLoad", "Home.viewWillDisappear", "Music.viewWillAppear", "Home.viewDidDisappear",
+                         "Music.viewDidAppear", "Editor.viewDidLoad"}));
   EXPECT_EQ(nav->topViewController(), editor.get());
   EXPECT_EQ(nav->presentedViewController(), musicNav);  // presented by the root-most controller
   EXPECT_EQ(ViewController::topMost(nav.get()), music.get());
@@ -328,9 +331,8 @@ TEST_F(Controllers, StoryboardRegistryBuildsScreensAndCountsLoads) {
   EXPECT_FALSE(sb->instantiateViewControllerWithIdentifier("Nope"));
   EXPECT_FALSE(Storyboard::storyboardWithName("Missing"));
 
-  Nib::registerNib("LaunchScreen", [](ViewController*) {
-    return std::vector<std::shared_ptr<View>>{std::make_shared<View>()};
-  });
+  Nib::registerNib("LaunchScreen",
+                   [](ViewController*) { return std::vector<std::shared_ptr<View>>{std::make_shared<View>()}; });
   EXPECT_EQ(Nib::instantiate("LaunchScreen").size(), 1u);
   EXPECT_TRUE(Nib::instantiate("Missing").empty());
   Storyboard::unregisterStoryboard("Main");

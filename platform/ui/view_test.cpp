@@ -94,7 +94,7 @@ TEST_F(Views, LayoutPassesRunOncePerMarkParentsFirst) {
   EXPECT_EQ(log, (std::vector<std::string>{"parent", "child"}));
   log.clear();
   parent->layoutIfNeeded();
-  EXPECT_TRUE(log.empty());  // nothing marked
+  EXPECT_TRUE(log.empty());                // nothing marked
   child->setFrame(R::make(0, 0, 10, 10));  // a size change marks the view
   parent->setNeedsLayout();
   parent->setNeedsLayout();

@@ -91,8 +91,8 @@ void BasicDrawer::encodePass(const std::vector<std::shared_ptr<gpu::Texture>>& t
     pass.colorAttachments[0].clearColor = {0, 0, 0, 0};
   }
   auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
-  encoder->setViewport({0, 0, static_cast<double>(destination->width()), static_cast<double>(destination->height()),
-                        -1.0, 1.0});
+  encoder->setViewport(
+      {0, 0, static_cast<double>(destination->width()), static_cast<double>(destination->height()), -1.0, 1.0});
   bool input = !textures.empty() && textures[0];
   if (pipelineState && input) {
     encoder->setRenderPipelineState(pipelineState);

@@ -22,7 +22,7 @@ namespace reelforge {
 // Drawers are made through create() (or a subclass's own factory), which runs initialize() after
 // construction so that replaced generateVertexInfo() and createPipeline() take effect.
 class BasicDrawer {
- public:
+public:
   static std::shared_ptr<BasicDrawer> create(const std::string& vertexFunction, const std::string& fragmentFunction);
   virtual ~BasicDrawer() = default;
 
@@ -53,7 +53,7 @@ class BasicDrawer {
   // Where the shader library is read from: <bundle>/reelforge/shaders.
   static std::string shaderLibraryFolder();
 
- protected:
+protected:
   BasicDrawer();
   template <class T>
   static std::shared_ptr<T> made(std::shared_ptr<T> drawer, const std::string& vertexFunction,
@@ -81,7 +81,7 @@ class BasicDrawer {
 
   std::string functionNames_;  // for messages
 
- private:
+private:
   std::shared_ptr<MetalSharedItem> metalSharedItem_;
   bool reportedNoDraw_ = false;
 };

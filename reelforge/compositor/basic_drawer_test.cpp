@@ -47,7 +47,7 @@ TEST(BasicDrawerTest, OnlyUpdateVertexInfoChangesTheDrawnQuad) {
 
 // A drawer that replaces createPipeline() to blend, as the effect drawers do.
 class BlendingDrawer : public BasicDrawer {
- public:
+public:
   static std::shared_ptr<BlendingDrawer> create() {
     return made(std::shared_ptr<BlendingDrawer>(new BlendingDrawer()), "basic_vertex", "basic_fragment");
   }
@@ -176,11 +176,13 @@ TEST(MetalSharedItemTest, ImageFromTextureWaitsForTheQueueAndIsOpaque) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->pixels->width(), 4);
   EXPECT_EQ(image->pixels->height(), 2);
-  EXPECT_EQ(maxDifference(*image->pixels, [&](int x, int y) {
-              RGBA c = pixel(*picture, x, y);
-              c[3] = 1;
-              return c;
-            }), 0);
+  EXPECT_EQ(maxDifference(*image->pixels,
+                          [&](int x, int y) {
+                            RGBA c = pixel(*picture, x, y);
+                            c[3] = 1;
+                            return c;
+                          }),
+            0);
 }
 
 }  // namespace

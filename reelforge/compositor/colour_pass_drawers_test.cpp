@@ -68,9 +68,11 @@ TEST(SimplePassDrawerTest, ClearingIsSwitchableAroundAHalfWidthQuad) {
     }
   }
   // The left half holds the whole picture squeezed to half width.
-  EXPECT_LE(maxDifference(*cleared, [&](int x, int y) {
-              return x < 8 ? sample(*picture, (x + 0.5f) / 8, (y + 0.5f) / 8) : RGBA{0, 0, 0, 0};
-            }), 1);
+  EXPECT_LE(maxDifference(*cleared,
+                          [&](int x, int y) {
+                            return x < 8 ? sample(*picture, (x + 0.5f) / 8, (y + 0.5f) / 8) : RGBA{0, 0, 0, 0};
+                          }),
+            1);
 }
 
 TEST(LookupFilterDrawerTest, IdentityLookupReturnsTheInput) {
@@ -110,7 +112,7 @@ TEST(LookupFilterDrawerTest, GradeMatchesTheCpuFormula) {
 // ---- Glitches
 
 class GlitchTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     for (int i = 0; i < 19; ++i) drawers.push_back(GlitchEffectDrawer::create(i));
     picture = testPicture(64, 36, 11);
@@ -150,33 +152,39 @@ TEST_F(GlitchTest, ChannelSplitQuantiseAndInvertBandsMatchTheCpuFormula) {
   const float t = 1234.0f;
   // 0: red and blue slide apart.
   float off = 0.012f * (1.0f + 0.5f * std::sin(std::fmod(t, 2000.0f) / 2000.0f * 6.2831853f));
-  EXPECT_LE(maxDifference(*glitch(0, t / 1000), [&](int x, int y) {
-              float u = (x + 0.5f) / 64, v = (y + 0.5f) / 36;
-              RGBA c = pixel(*picture, x, y);
-              return RGBA{sample(*picture, u + off, v)[0], c[1], sample(*picture, u - off, v)[2], c[3]};
-            }), 1);
+  EXPECT_LE(maxDifference(*glitch(0, t / 1000),
+                          [&](int x, int y) {
+                            float u = (x + 0.5f) / 64, v = (y + 0.5f) / 36;
+                            RGBA c = pixel(*picture, x, y);
+                            return RGBA{sample(*picture, u + off, v)[0], c[1], sample(*picture, u - off, v)[2], c[3]};
+                          }),
+            1);
   // 4: 4 + floor(mod(t / 250, 4)) levels.
   float levels = 4.0f + std::floor(std::fmod(t / 250.0f, 4.0f));
-  EXPECT_LE(maxDifference(*glitch(4, t / 1000), [&](int x, int y) {
-              RGBA c = pixel(*picture, x, y);
-              for (int i = 0; i < 3; ++i) c[i] = std::floor(c[i] * (levels - 1) + 0.5f) / (levels - 1);
-              return c;
-            }), 1);
+  EXPECT_LE(maxDifference(*glitch(4, t / 1000),
+                          [&](int x, int y) {
+                            RGBA c = pixel(*picture, x, y);
+                            for (int i = 0; i < 3; ++i) c[i] = std::floor(c[i] * (levels - 1) + 0.5f) / (levels - 1);
+                            return c;
+                          }),
+            1);
   // 9: bands of 12 rows flip to their negative.
   uint32_t step = static_cast<uint32_t>(std::floor(t / 100.0f));
-  EXPECT_LE(maxDifference(*glitch(9, t / 1000), [&](int x, int y) {
-              float band = std::floor((y + 0.5f) / 36 * 12);
-              bool invert = rand(step, static_cast<uint32_t>(band)) < 0.3f ||
-                            band == std::floor(rand(step, 77u) * 12);
-              RGBA c = pixel(*picture, x, y);
-              return invert ? RGBA{1 - c[0], 1 - c[1], 1 - c[2], c[3]} : c;
-            }), 1);
+  EXPECT_LE(maxDifference(*glitch(9, t / 1000),
+                          [&](int x, int y) {
+                            float band = std::floor((y + 0.5f) / 36 * 12);
+                            bool invert = rand(step, static_cast<uint32_t>(band)) < 0.3f ||
+                                          band == std::floor(rand(step, 77u) * 12);
+                            RGBA c = pixel(*picture, x, y);
+                            return invert ? RGBA{1 - c[0], 1 - c[1], 1 - c[2], c[3]} : c;
+                          }),
+            1);
 }
 
 // ---- What the drawers hand to their functions, seen through a probe shader library.
 
 class ProbeLibraryTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     saved = core::Paths::bundle();
     dir = std::filesystem::temp_directory_path() / ("compositor_probe_bundle_" + std::to_string(::getpid()));

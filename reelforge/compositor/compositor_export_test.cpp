@@ -34,7 +34,8 @@ struct RGBFrame {
 // The frame shown at `seconds`, decoded by the ffmpeg command line.
 RGBFrame decodeFrame(const std::string& path, double seconds, int width, int height) {
   RGBFrame f{width, height, {}};
-  std::string command = fmt::format("ffmpeg -v error -ss {} -i '{}' -frames:v 1 -f rawvideo -pix_fmt rgb24 -", seconds, path);
+  std::string command =
+      fmt::format("ffmpeg -v error -ss {} -i '{}' -frames:v 1 -f rawvideo -pix_fmt rgb24 -", seconds, path);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return f;
   f.rgb.resize(static_cast<size_t>(width) * height * 3);
@@ -68,7 +69,7 @@ double meanDifference(const RGBFrame& actual, const std::function<std::array<flo
 }
 
 class CompositorExportTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     dir = new std::string(makeTempDir("compositor-export-"));
     core::Paths::setHome(*dir + "/home");
@@ -118,7 +119,8 @@ class CompositorExportTest : public ::testing::Test {
     compositor.reset();
 
     std::string out = *dir + "/" + name;
-    auto session = media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
+    auto session =
+        media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
     EXPECT_TRUE(session);
     if (!session) return {};
     session->outputURL = out;
@@ -142,7 +144,10 @@ std::string* CompositorExportTest::clip = nullptr;
 void expectValidMovie(const std::string& path, int width, int height, double seconds) {
   std::string out;
   FILE* pipe = popen(fmt::format("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
-                                 "-of default=noprint_wrappers=1 '{}'", path).c_str(), "r");
+                                 "-of default=noprint_wrappers=1 '{}'",
+                                 path)
+                         .c_str(),
+                     "r");
   ASSERT_TRUE(pipe);
   char line[256];
   while (fgets(line, sizeof line, pipe)) out += line;
@@ -193,8 +198,8 @@ TEST_F(CompositorExportTest, GlitchFilterColoursTheExportAsItsPassPredicts) {
   constexpr float kQuad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
   constexpr float kCoordinates[8] = {0, 1, 1, 1, 0, 0, 1, 0};
   auto target = renderTarget(320, 240);
-  GlitchEffectDrawer::create(glitch - 1)->doGlitchEffect(kQuad, kCoordinates, true, textureOf(toBuffer(source)),
-                                                          target, static_cast<float>(t));
+  GlitchEffectDrawer::create(glitch - 1)
+      ->doGlitchEffect(kQuad, kCoordinates, true, textureOf(toBuffer(source)), target, static_cast<float>(t));
   auto expected = pixelsOf(target);
   double glitched = meanDifference(exported, [&](int x, int y) {
     const uint8_t* p = expected->pixelAt(x, y);

@@ -83,7 +83,8 @@ std::shared_ptr<gpu::Texture> renderTarget(int width, int height) {
 
 std::shared_ptr<media::PixelBuffer> pixelsOf(const std::shared_ptr<gpu::Texture>& texture) {
   auto b = media::PixelBuffer::create(texture->width(), texture->height());
-  if (!texture->getBytes(b->baseAddress(), b->bytesPerRow(), {0, 0, texture->width(), texture->height()})) return nullptr;
+  if (!texture->getBytes(b->baseAddress(), b->bytesPerRow(), {0, 0, texture->width(), texture->height()}))
+    return nullptr;
   return b;
 }
 

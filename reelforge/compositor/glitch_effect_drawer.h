@@ -12,13 +12,13 @@ namespace reelforge {
 // filter index n (0 to 18), animated by the frame's time: fragment buffer 0 = videoFrameTime in
 // milliseconds, fragment buffer 1 = effectSliderValue.
 class GlitchEffectDrawer : public BasicDrawer {
- public:
+public:
   static std::shared_ptr<GlitchEffectDrawer> create(int64_t filterIndex);
   static std::string vertexFunctionName(int64_t filterIndex);
   static std::string fragmentFunctionName(int64_t filterIndex);
 
   bool shouldClearBuffer = true;
-  float videoFrameTime = 0.0f;      // milliseconds
+  float videoFrameTime = 0.0f;  // milliseconds
   float effectSliderValue = 0.25f;
 
   // videoFrameTime is in seconds; the drawer keeps it in milliseconds.
@@ -28,7 +28,7 @@ class GlitchEffectDrawer : public BasicDrawer {
   void draw(const std::vector<std::shared_ptr<gpu::Texture>>& texture, const std::shared_ptr<gpu::Texture>& on,
             const std::shared_ptr<gpu::Drawable>& presentDrawble = nullptr) override;
 
- protected:
+protected:
   GlitchEffectDrawer() = default;
 };
 

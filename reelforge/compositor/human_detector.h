@@ -22,7 +22,7 @@ struct MLMultiArray {
 
 // Runs the built-in person-segmentation model on a frame.
 class HumanDetector {
- public:
+public:
   HumanDetector();
   ~HumanDetector();
 
@@ -35,7 +35,7 @@ class HumanDetector {
   // The EXIF number of an image orientation (0 up ... 7 right-mirrored); 1 for anything else.
   static int exifOrientation(int64_t imageOrientation);
 
- private:
+private:
   void initializeVision();
   std::unique_ptr<ml::PersonSegmenter> visionModel;
   ml::Mask mask_;  // reused by every frame

@@ -10,8 +10,8 @@ namespace reelforge {
 namespace fs = std::filesystem;
 
 const std::vector<std::pair<int, std::string>>& LookupFilterCatalogue::categories() {
-  static const std::vector<std::pair<int, std::string>> list{
-      {0, "Basic"}, {2, "Duotone"}, {3, "B&W"}, {4, "Summer"}, {5, "Vintage"}, {6, "Western"}};
+  static const std::vector<std::pair<int, std::string>> list{{0, "Basic"},  {2, "Duotone"}, {3, "B&W"},
+                                                             {4, "Summer"}, {5, "Vintage"}, {6, "Western"}};
   return list;
 }
 
@@ -24,7 +24,8 @@ std::optional<std::string> LookupFilterCatalogue::categoryName(int category) {
 
 std::vector<std::string> LookupFilterCatalogue::filterNames(const std::string& category, const std::string& bundle) {
   std::vector<std::string> names;
-  bool known = std::any_of(categories().begin(), categories().end(), [&](const auto& c) { return c.second == category; });
+  bool known =
+      std::any_of(categories().begin(), categories().end(), [&](const auto& c) { return c.second == category; });
   if (!known) return names;
   auto folder = core::safeJoin(bundle, "filters/" + category);
   if (!folder) return names;

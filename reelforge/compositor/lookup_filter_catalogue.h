@@ -10,7 +10,7 @@ namespace reelforge {
 // the categories "Basic", "Duotone", "B&W", "Summer", "Vintage" and "Western" and the filters
 // "filter00" (the identity, row 0 "Original") to "filter05".
 class LookupFilterCatalogue {
- public:
+public:
   // The lookup-table categories with their category numbers, in strip order.
   static const std::vector<std::pair<int, std::string>>& categories();
   static std::optional<std::string> categoryName(int category);

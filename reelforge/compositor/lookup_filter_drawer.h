@@ -10,7 +10,7 @@ namespace reelforge {
 // "lookup_filter_fragment"): input at fragment texture 0, lookup image at fragment texture 1,
 // intensity at fragment buffer 0.
 class LookupFilterDrawer : public BasicDrawer {
- public:
+public:
   static std::shared_ptr<LookupFilterDrawer> create();
 
   bool shouldClearBuffer = true;
@@ -22,7 +22,7 @@ class LookupFilterDrawer : public BasicDrawer {
   void draw(const std::vector<std::shared_ptr<gpu::Texture>>& texture, const std::shared_ptr<gpu::Texture>& on,
             const std::shared_ptr<gpu::Drawable>& presentDrawble = nullptr) override;
 
- protected:
+protected:
   LookupFilterDrawer() = default;
 };
 

@@ -22,11 +22,11 @@ namespace reelforge {
 // The main thread replaces the size, the lookup texture and the mode while frames are drawn on
 // the rendering queue; the textures are handed out as references, so a frame keeps what it took.
 class MetalResources {
- public:
+public:
   static std::shared_ptr<MetalResources> sharedInstance();
   MetalResources();
 
-  uint64_t availableLookupIndex = 0;  // not used
+  uint64_t availableLookupIndex = 0;                         // not used
   std::map<std::string, int64_t> dictLookupImageIndexCache;  // not used
 
   // No image turns the lookup-table pass off.
@@ -52,14 +52,14 @@ class MetalResources {
   // name and the frame index (frameNumber modulo frameCount) written with at least four digits,
   // in folder; the name as it stands, else with ".png". None when there is no such image.
   std::shared_ptr<gpu::Texture> getTextureForAiEffectImgSeq1(const std::string& sequenceName, int32_t frameCount,
-                                                            int32_t frameNumber, const std::string& folder);
+                                                             int32_t frameNumber, const std::string& folder);
   std::shared_ptr<gpu::Texture> getTextureForAiEffectImgSeq2(const std::string& sequenceName, int32_t frameCount,
-                                                            int32_t frameNumber, const std::string& folder);
+                                                             int32_t frameNumber, const std::string& folder);
   // The file path that frame names (without the extension fallback).
   static std::string effectFramePath(const std::string& sequenceName, int32_t frameCount, int32_t frameNumber,
                                      const std::string& folder);
 
- private:
+private:
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<gpu::Texture>> temporaryTextures_{nullptr};
   std::shared_ptr<gpu::Texture> lookupTexture_;
@@ -70,15 +70,15 @@ class MetalResources {
 
 // The sizes the effect drawers work with.
 class VideoEditingConstants {
- public:
-  static core::Size videoRenderSize();   // 480 x 270 until the renderer sets it
+public:
+  static core::Size videoRenderSize();  // 480 x 270 until the renderer sets it
   static void setVideoRenderSize(core::Size size);
-  static core::Size videoDrawSize();     // 360 x 360
+  static core::Size videoDrawSize();  // 360 x 360
   static void setVideoDrawSize(core::Size size);
   // videoRenderSize scaled so that its shorter side is 360; zero for a size without area.
   static core::Size getSmallerRenderSize();
 
- private:
+private:
   static core::Size convert(core::Size largeSize, double smallValue);
 };
 

@@ -60,8 +60,9 @@ TEST(MetalResourcesTest, EffectFrameNamesAndLoading) {
     int32_t count, number;
     const char* name;
   };
-  for (const auto& c : {Case{25, 60, "/fx/glow0010"}, Case{25, 24, "/fx/glow0024"}, Case{0, 10123, "/fx/glow10123"},
-                        Case{2000, 1234, "/fx/glow1234"}, Case{200, 123, "/fx/glow0123"}, Case{10, 7, "/fx/glow0007"}}) {
+  for (const auto& c :
+       {Case{25, 60, "/fx/glow0010"}, Case{25, 24, "/fx/glow0024"}, Case{0, 10123, "/fx/glow10123"},
+        Case{2000, 1234, "/fx/glow1234"}, Case{200, 123, "/fx/glow0123"}, Case{10, 7, "/fx/glow0007"}}) {
     EXPECT_EQ(MetalResources::effectFramePath("glow", c.count, c.number, "/fx"), c.name) << c.count << " " << c.number;
   }
 

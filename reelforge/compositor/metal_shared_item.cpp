@@ -85,14 +85,15 @@ std::shared_ptr<gpu::Texture> MetalSharedItem::getTexture(core::Size of) {
     core::log("Texture of size {}x{} cannot be made", of.width, of.height);
     return nullptr;
   }
-  gpu::TextureDescriptor d = gpu::TextureDescriptor::texture2D(gpu::PixelFormat::BGRA8Unorm, static_cast<int>(w),
-                                                               static_cast<int>(h));
+  gpu::TextureDescriptor d =
+      gpu::TextureDescriptor::texture2D(gpu::PixelFormat::BGRA8Unorm, static_cast<int>(w), static_cast<int>(h));
   d.usage = gpu::TextureUsage::RenderTarget | gpu::TextureUsage::ShaderRead;
   return device->makeTexture(d);
 }
 
 std::shared_ptr<gpu::Texture> MetalSharedItem::getTextureFrom(
-    const std::shared_ptr<media::PixelBuffer>& imageBuffer, const std::shared_ptr<gpu::TextureCache>& videoTextureCache) {
+    const std::shared_ptr<media::PixelBuffer>& imageBuffer,
+    const std::shared_ptr<gpu::TextureCache>& videoTextureCache) {
   std::shared_ptr<gpu::Texture> texture;
   if (imageBuffer && videoTextureCache) {
     texture = videoTextureCache->createTexture(imageBuffer, gpu::PixelFormat::BGRA8Unorm, imageBuffer->width(),

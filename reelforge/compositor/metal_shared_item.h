@@ -19,7 +19,7 @@ namespace reelforge {
 // The process's one holder of the GPU device, its command queue and a texture cache, with the
 // conversions the renderer needs between images, pixel buffers and GPU resources.
 class MetalSharedItem {
- public:
+public:
   static std::shared_ptr<MetalSharedItem> shared();
   virtual ~MetalSharedItem() = default;
 
@@ -43,20 +43,18 @@ class MetalSharedItem {
   void flushCommandQueue();
 
   template <class T>
-    requires std::is_trivially_copyable_v<T>
-  std::shared_ptr<gpu::Buffer> getBuffer(const T& of) {
+  requires std::is_trivially_copyable_v<T> std::shared_ptr<gpu::Buffer> getBuffer(const T& of) {
     return device ? device->makeBuffer(&of, sizeof(T)) : nullptr;
   }
   template <class T>
-    requires std::is_trivially_copyable_v<T>
-  std::shared_ptr<gpu::Buffer> getBuffer(const std::vector<T>& of) {
+  requires std::is_trivially_copyable_v<T> std::shared_ptr<gpu::Buffer> getBuffer(const std::vector<T>& of) {
     return device && !of.empty() ? device->makeBuffer(of.data(), of.size() * sizeof(T)) : nullptr;
   }
   std::shared_ptr<gpu::Buffer> getBuffer(const gpu::Matrix4f& of) {
     return device ? device->makeBuffer(of.m.data(), sizeof(float) * 16) : nullptr;
   }
 
- protected:
+protected:
   MetalSharedItem() = default;
 };
 

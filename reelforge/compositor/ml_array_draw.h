@@ -11,7 +11,7 @@ namespace reelforge {
 // Paints the person detector's output into a texture, one strip per row of the array, in one
 // render pass: grey = person probability, opaque ("MLArrayDraw_vertex" / "MLArrayDraw_fragment").
 class MLArrayDraw : public BasicDrawer {
- public:
+public:
   static std::shared_ptr<MLArrayDraw> create();
   ~MLArrayDraw() override;
 
@@ -21,10 +21,10 @@ class MLArrayDraw : public BasicDrawer {
   // than kMaxColumns); the target is then left as it was.
   bool draw(const MLMultiArray& with, const std::shared_ptr<gpu::Texture>& on);
 
- protected:
+protected:
   MLArrayDraw() = default;
 
- private:
+private:
   void drawMLArrayLine(const float* mlDataPointer, int64_t mlCol, int64_t mlRow, int64_t rowIndex);
 
   std::shared_ptr<gpu::CommandBuffer> commandBuffer;

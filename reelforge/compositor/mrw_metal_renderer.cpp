@@ -156,7 +156,8 @@ bool MRWMetalRenderer::renderSingleVideoPixelBuffer(const std::shared_ptr<media:
   auto dc = DataController::sharedInstance();
   const int64_t glitch = dc->getGlitchFilterIndexForTrackInfo(F);
   const int64_t pass = colourPassFor(lookupTexture != nullptr, glitch);
-  if (pass == -1 && glitch > kGlitchFilterCount) core::log("Glitch filter {} refused: the glitch filters are 1 to 19", glitch);
+  if (pass == -1 && glitch > kGlitchFilterCount)
+    core::log("Glitch filter {} refused: the glitch filters are 1 to 19", glitch);
 
   core::Time offset = instruction ? instruction->compositionTimeOffset() : core::Time::zero();
   AIFilterTimeRange range = dc->getFilterInfoForTime(request.compositionTime() + offset);
@@ -209,9 +210,8 @@ bool MRWMetalRenderer::renderHumanMaskForPixelBuffer(const std::shared_ptr<media
   if (!O) return false;
   bool drawn = false;
   if (source) {
-    humanMaskDetector->generateMaskImageUsingCoreML(source, F.trackOrientation, [&](const MLMultiArray& array) {
-      drawn = mlArrayDrawer->draw(array, O);
-    });
+    humanMaskDetector->generateMaskImageUsingCoreML(
+        source, F.trackOrientation, [&](const MLMultiArray& array) { drawn = mlArrayDrawer->draw(array, O); });
   } else {
     // An empty stretch of the clip track has nobody in it: an all-dark mask.
     drawPlainCopy(nullptr, F, O);
@@ -225,8 +225,8 @@ bool MRWMetalRenderer::renderHumanMaskForPixelBuffer(const std::shared_ptr<media
 // The colour passes share their set-up: the destination (or the temporary texture), the clip's
 // quad, and the reset to the full-frame quad afterwards.
 template <typename Draw>
-std::shared_ptr<gpu::Texture> MRWMetalRenderer::drawColourPass(TrackInfo& info, std::shared_ptr<gpu::Texture> destination,
-                                                               Draw&& draw) {
+std::shared_ptr<gpu::Texture> MRWMetalRenderer::drawColourPass(TrackInfo& info,
+                                                               std::shared_ptr<gpu::Texture> destination, Draw&& draw) {
   auto T = destination ? std::move(destination) : temporaryTexture();
   if (!T) return nullptr;
   const float* vertices = nullptr;

@@ -38,7 +38,7 @@ struct RenderPassParameters {
 // lookup-table filter, its glitch filter or a plain copy; in person-mask mode the clip's mask.
 // A frame method returns only once the frame is in the output buffer's memory.
 class MRWMetalRenderer : public CompositionRenderer {
- public:
+public:
   static std::shared_ptr<MRWMetalRenderer> create();
   ~MRWMetalRenderer() override;
 
@@ -93,10 +93,10 @@ class MRWMetalRenderer : public CompositionRenderer {
   // The AI effect's frame number at a composition time: seconds x 30, halves away from zero.
   static int32_t effectFrameNumber(core::Time compositionTime);
 
- protected:
+protected:
   MRWMetalRenderer() = default;
 
- private:
+private:
   std::shared_ptr<gpu::Texture> temporaryTexture();
   void drawPlainCopy(const std::shared_ptr<gpu::Texture>& input, const TrackInfo& info,
                      const std::shared_ptr<gpu::Texture>& output);

@@ -24,8 +24,8 @@ TEST(MRWMetalRendererRulesTest, ColourPassChoice) {
     bool lookup;
     int64_t glitch;
     int64_t pass;
-  } rows[] = {{true, 7, -2}, {true, 0, -2}, {false, 0, -1}, {false, -3, -1},
-              {false, 1, 0},  {false, 19, 18}, {false, 20, -1}, {false, 1000, -1}};
+  } rows[] = {{true, 7, -2}, {true, 0, -2},   {false, 0, -1},  {false, -3, -1},
+              {false, 1, 0}, {false, 19, 18}, {false, 20, -1}, {false, 1000, -1}};
   for (const Row& r : rows) EXPECT_EQ(MRWMetalRenderer::colourPassFor(r.lookup, r.glitch), r.pass) << r.glitch;
 }
 
@@ -52,10 +52,11 @@ TEST(MLArrayDrawTest, PaintsRowsAsBandsTopDown) {
   auto out = renderTarget(12, 8);
   ASSERT_TRUE(drawer->draw(MLMultiArray{{1, 1, rows, cols}, values.data()}, out));
   auto pixels = pixelsOf(out);
-  EXPECT_EQ(maxDifference(*pixels, [&](int x, int y) {
-              float v = values[(y / 2) * cols + x / 4];
-              return RGBA{v, v, v, 1};
-            }),
+  EXPECT_EQ(maxDifference(*pixels,
+                          [&](int x, int y) {
+                            float v = values[(y / 2) * cols + x / 4];
+                            return RGBA{v, v, v, 1};
+                          }),
             0);
   // Too wide, or of the wrong shape: refused, the target untouched.
   std::vector<float> wide(MLArrayDraw::kMaxColumns + 1, 1.0f);
@@ -65,7 +66,7 @@ TEST(MLArrayDrawTest, PaintsRowsAsBandsTopDown) {
 }
 
 class MRWMetalRendererTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dc = DataController::sharedInstance();
     dc->removeAllMediaProperty();

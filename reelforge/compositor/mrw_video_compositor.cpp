@@ -66,21 +66,29 @@ void MRWVideoCompositor::enableNotifications(bool enable) {
   std::weak_ptr<MRWVideoCompositor> weak = weak_from_this();
   auto* self = this;
   // The observers hold the compositor weakly: a notification racing its release finds nothing.
-  center.addObserver(kApplicationDidEnterBackgroundNotification, nullptr, [weak, self](const core::Notification&) {
-    if (auto strong = weak.lock()) self->appDidEnterBackground();
-  }, this);
-  center.addObserver(kApplicationDidBecomeActiveNotification, nullptr, [weak, self](const core::Notification&) {
-    if (auto strong = weak.lock()) self->appDidBecomeActive();
-  }, this);
-  center.addObserver(kCancelCustomCompositionRequestNotification, nullptr,
-                     [weak, self](const core::Notification& n) {
-                       if (auto strong = weak.lock()) self->cancelAllCompositionRequest(n);
-                     },
-                     this);
+  center.addObserver(
+      kApplicationDidEnterBackgroundNotification, nullptr,
+      [weak, self](const core::Notification&) {
+        if (auto strong = weak.lock()) self->appDidEnterBackground();
+      },
+      this);
+  center.addObserver(
+      kApplicationDidBecomeActiveNotification, nullptr,
+      [weak, self](const core::Notification&) {
+        if (auto strong = weak.lock()) self->appDidBecomeActive();
+      },
+      this);
+  center.addObserver(
+      kCancelCustomCompositionRequestNotification, nullptr,
+      [weak, self](const core::Notification& n) {
+        if (auto strong = weak.lock()) self->cancelAllCompositionRequest(n);
+      },
+      this);
 }
 
 void MRWVideoCompositor::cancelAllCompositionRequest(const core::Notification& notification) {
-  const core::Value* value = notification.userInfo.isDictionary() ? notification.userInfo.find(kShouldCancelKey) : nullptr;
+  const core::Value* value =
+      notification.userInfo.isDictionary() ? notification.userInfo.find(kShouldCancelKey) : nullptr;
   shouldCancelRequest = value ? value->boolValue() : false;
 }
 
@@ -106,7 +114,8 @@ std::shared_ptr<media::PixelBuffer> MRWVideoCompositor::previousBuffer() const {
   return previousBuffer_;
 }
 
-void MRWVideoCompositor::startVideoCompositionRequest(std::shared_ptr<media::AsynchronousVideoCompositionRequest> request) {
+void MRWVideoCompositor::startVideoCompositionRequest(
+    std::shared_ptr<media::AsynchronousVideoCompositionRequest> request) {
   if (!request) return;
   auto self = shared_from_this();
   renderingQueue->async([self, request] { self->handle(request); });

@@ -22,12 +22,12 @@ inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplic
 
 // The process's two compositor queues, made once.
 class SharedProcessingQueue {
- public:
+public:
   static SharedProcessingQueue& shared();
   std::shared_ptr<core::Queue> getRenderingQueue() const { return renderingQueue; }
   std::shared_ptr<core::Queue> getRenderContextQueue() const { return renderContextQueue; }
 
- private:
+private:
   SharedProcessingQueue();
   std::shared_ptr<core::Queue> renderingQueue;
   std::shared_ptr<core::Queue> renderContextQueue;
@@ -37,7 +37,7 @@ class SharedProcessingQueue {
 // generator or export; all of them render one request at a time on the shared rendering queue,
 // each with its own renderer at the render size of its own composition.
 class MRWVideoCompositor : public media::VideoCompositing, public std::enable_shared_from_this<MRWVideoCompositor> {
- public:
+public:
   // Creates the compositor and its renderer, registers the renderer with the facade and starts
   // observing the application and cancel notifications.
   static std::shared_ptr<MRWVideoCompositor> create();
@@ -73,7 +73,7 @@ class MRWVideoCompositor : public media::VideoCompositing, public std::enable_sh
   std::shared_ptr<media::PixelBuffer> previousBuffer() const;
   std::shared_ptr<media::RenderContext> renderContext() const;
 
- protected:
+protected:
   // withRenderer false: no renderer and no facade registration (for compositors that draw
   // otherwise).
   explicit MRWVideoCompositor(bool withRenderer);
@@ -82,7 +82,7 @@ class MRWVideoCompositor : public media::VideoCompositing, public std::enable_sh
   virtual std::shared_ptr<media::PixelBuffer> newRenderedPixelBufferForRequest(
       const media::AsynchronousVideoCompositionRequest& request, core::Error* error);
 
- private:
+private:
   void handle(const std::shared_ptr<media::AsynchronousVideoCompositionRequest>& request);
   void renderResultPixelBufferUsingOpengl(const std::shared_ptr<media::AsynchronousVideoCompositionRequest>& request);
   void storeResultPixels(std::shared_ptr<media::PixelBuffer> buffer);

@@ -15,7 +15,7 @@ using Outcome = media::AsynchronousVideoCompositionRequest::Outcome;
 // Draws nothing on a GPU: each rendered frame is a fresh buffer of the context filled with the
 // running frame number, so a repeated frame can be told from a new one.
 class FakeCompositor : public MRWVideoCompositor {
- public:
+public:
   static std::shared_ptr<FakeCompositor> make() {
     std::shared_ptr<FakeCompositor> c(new FakeCompositor());
     c->start();
@@ -23,10 +23,10 @@ class FakeCompositor : public MRWVideoCompositor {
   }
   int rendered = 0;
 
- protected:
+protected:
   FakeCompositor() : MRWVideoCompositor(false) {}
-  std::shared_ptr<media::PixelBuffer> newRenderedPixelBufferForRequest(const media::AsynchronousVideoCompositionRequest&,
-                                                                       core::Error* error) override {
+  std::shared_ptr<media::PixelBuffer> newRenderedPixelBufferForRequest(
+      const media::AsynchronousVideoCompositionRequest&, core::Error* error) override {
     auto context = renderContext();
     auto buffer = context ? context->newPixelBuffer() : nullptr;
     if (!buffer) {
@@ -46,7 +46,7 @@ struct Answer {
 
 // Holds the shared rendering queue until released, so that flags can be set while requests wait.
 class QueueGate {
- public:
+public:
   QueueGate() {
     SharedProcessingQueue::shared().getRenderingQueue()->async([this] {
       std::unique_lock lock(mutex_);
@@ -60,14 +60,14 @@ class QueueGate {
     cv_.notify_all();
   }
 
- private:
+private:
   std::mutex mutex_;
   std::condition_variable cv_;
   bool open_ = false;
 };
 
 class MRWVideoCompositorTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     compositor = FakeCompositor::make();
     compositor->renderContextChanged(
@@ -91,7 +91,9 @@ class MRWVideoCompositorTest : public ::testing::Test {
     drain();
     return a;
   }
-  static void drain() { SharedProcessingQueue::shared().getRenderingQueue()->sync([] {}); }
+  static void drain() {
+    SharedProcessingQueue::shared().getRenderingQueue()->sync([] {});
+  }
 
   std::shared_ptr<FakeCompositor> compositor;
 };

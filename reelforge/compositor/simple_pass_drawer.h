@@ -10,7 +10,7 @@ namespace reelforge {
 // Copies a texture into another over a quad ("simplePass_vertex" / "simplePass_fragment");
 // with the grey switch on it draws the input's luminance instead.
 class SimplePassDrawer : public BasicDrawer {
- public:
+public:
   static std::shared_ptr<SimplePassDrawer> create();
 
   bool shouldClearBuffer = true;
@@ -24,7 +24,7 @@ class SimplePassDrawer : public BasicDrawer {
   void draw(const std::vector<std::shared_ptr<gpu::Texture>>& texture, const std::shared_ptr<gpu::Texture>& on,
             const std::shared_ptr<gpu::Drawable>& presentDrawble = nullptr) override;
 
- protected:
+protected:
   SimplePassDrawer() = default;
 };
 

@@ -10,7 +10,7 @@ namespace reelforge {
 // The one callback from the library into the app: an AI effect's display name to where its
 // frame sequences lie. The app's effect catalogue implements it; the facade holds it weakly.
 class AIEffectsDownloadDelegate {
- public:
+public:
   virtual ~AIEffectsDownloadDelegate() = default;
   // Null when the app does not know the effect. Only reads the catalogue in memory.
   virtual std::shared_ptr<EffectModel> getImageUrl(const std::string& effectName) = 0;

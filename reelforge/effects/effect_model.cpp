@@ -5,8 +5,7 @@
 namespace reelforge {
 
 EffectModel::EffectModel(std::string name_, core::URL url_, bool hasSubdirectory_, std::string seq1Name_,
-                         std::optional<int64_t> seq1Count_, std::string seq2Name_,
-                         std::optional<int64_t> seq2Count_)
+                         std::optional<int64_t> seq1Count_, std::string seq2Name_, std::optional<int64_t> seq2Count_)
     : name(std::move(name_)),
       url(std::move(url_)),
       hasSubdirectory(hasSubdirectory_),

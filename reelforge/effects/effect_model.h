@@ -11,7 +11,7 @@ namespace reelforge {
 // Where the frames of one downloaded effect lie: a folder and two PNG sequences.
 // The editing model only carries it from the app's provider to the renderer.
 class EffectModel {
- public:
+public:
   EffectModel() = default;
   // Stores every value as given, without checking.
   EffectModel(std::string name, core::URL url, bool hasSubdirectory, std::string seq1Name,

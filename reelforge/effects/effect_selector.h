@@ -11,7 +11,7 @@ namespace reelforge {
 // Maps effect names and numbers to `EffectType`. The per-frame drawing entry of the selector
 // (its drawers and frame history) is added with the effect drawers.
 class EffectSelector {
- public:
+public:
   static int64_t getEffectCount();
   // Clamped into 0...18: above 18 gives goldRings, and a negative number gives polygon.
   static EffectType getTypeFromRawValue(int64_t n);

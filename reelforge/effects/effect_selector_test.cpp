@@ -23,11 +23,13 @@ TEST(EffectSelector, NamesRoundTripThroughTheCatalogueLookup) {
 }
 
 TEST(EffectSelector, NameLookupMatchesWholeTextOnly) {
-  struct Case { const char* name; EffectType type; };
+  struct Case {
+    const char* name;
+    EffectType type;
+  };
   const Case cases[] = {
-      {"Disco", EffectType::disco},   {"Disco Light", EffectType::discoLight},
-      {"polygon", EffectType::polygon}, {"Clone", EffectType::polygon},
-      {"Pink Echo", EffectType::polygon}, {"", EffectType::polygon},
+      {"Disco", EffectType::disco},    {"Disco Light", EffectType::discoLight}, {"polygon", EffectType::polygon},
+      {"Clone", EffectType::polygon},  {"Pink Echo", EffectType::polygon},      {"", EffectType::polygon},
       {"Orbs 1", EffectType::polygon}, {"Gold Grain", EffectType::goldGrain},
   };
   for (const auto& c : cases) EXPECT_EQ(EffectSelector::getTypeFromEffectName(c.name), c.type) << c.name;

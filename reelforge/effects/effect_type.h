@@ -35,11 +35,10 @@ inline constexpr int64_t kEffectTypeCount = 19;
 
 // Every case in raw-value order.
 inline constexpr std::array<EffectType, kEffectTypeCount> kAllEffectTypes = {
-    EffectType::polygon, EffectType::discoLight, EffectType::outlines1, EffectType::outlines2,
-    EffectType::pinkEcho, EffectType::clone, EffectType::orbs1, EffectType::orbs2,
-    EffectType::orbs3, EffectType::orbs4, EffectType::disco, EffectType::colorful,
-    EffectType::streak, EffectType::goldGrain, EffectType::tunnel, EffectType::juicy,
-    EffectType::pinkGlow, EffectType::stars, EffectType::goldRings,
+    EffectType::polygon, EffectType::discoLight, EffectType::outlines1, EffectType::outlines2, EffectType::pinkEcho,
+    EffectType::clone,   EffectType::orbs1,      EffectType::orbs2,     EffectType::orbs3,     EffectType::orbs4,
+    EffectType::disco,   EffectType::colorful,   EffectType::streak,    EffectType::goldGrain, EffectType::tunnel,
+    EffectType::juicy,   EffectType::pinkGlow,   EffectType::stars,     EffectType::goldRings,
 };
 
 constexpr int64_t rawValue(EffectType type) { return static_cast<int64_t>(type); }

@@ -85,7 +85,8 @@ void CoreData::removeMediaPropertyByIndex(int32_t index) {
   if (!inRange(media_, index)) return;
   media_.erase(media_.begin() + index);
   if (inRange(transitions_, index)) transitions_.erase(transitions_.begin() + index);
-  if (auto img = std::dynamic_pointer_cast<ImgVideoProperty>(r); img && r->mediaPropertyType == kMediaPropertyTypeImgVideo) {
+  if (auto img = std::dynamic_pointer_cast<ImgVideoProperty>(r);
+      img && r->mediaPropertyType == kMediaPropertyTypeImgVideo) {
     img->removeSavedVideo();
   } else if (users == 1) {
     RFFileManager::sharedInstance().removeSavedVideo(video->url);
@@ -201,10 +202,17 @@ void CoreData::addVideoPropertyWith(const std::shared_ptr<VideoProperty>& r) {
   if (!r) return;
   std::shared_ptr<VideoProperty> record;
   switch (r->mediaPropertyType) {
-    case kMediaPropertyTypeVideo: record = std::make_shared<VideoProperty>(); break;
-    case kMediaPropertyTypeImgVideo: record = std::make_shared<ImgVideoProperty>(); break;
-    case kMediaPropertyTypeSlowMoVideo: record = std::make_shared<SlowMoVideoProperty>(); break;
-    default: return;  // the transition stays appended
+    case kMediaPropertyTypeVideo:
+      record = std::make_shared<VideoProperty>();
+      break;
+    case kMediaPropertyTypeImgVideo:
+      record = std::make_shared<ImgVideoProperty>();
+      break;
+    case kMediaPropertyTypeSlowMoVideo:
+      record = std::make_shared<SlowMoVideoProperty>();
+      break;
+    default:
+      return;  // the transition stays appended
   }
   record->copyFrom(r);
   record->avVideoAsset = assetForURL(r->url);
@@ -254,8 +262,10 @@ Image CoreData::resizeImage(const Image& image, core::Size size) {
   if (!image || image->width() <= 0 || image->height() <= 0) return nullptr;
   double w = image->width(), h = image->height();
   core::Size out = size;
-  if (w > h) out = {w * size.height / h, size.height};
-  else if (w < h) out = {size.width, h * size.width / w};
+  if (w > h)
+    out = {w * size.height / h, size.height};
+  else if (w < h)
+    out = {size.width, h * size.width / w};
   return scaleImage(*image, static_cast<int>(out.width), static_cast<int>(out.height));
 }
 
@@ -417,8 +427,8 @@ void CoreData::resetAllThemePropertyVolume() {
 void CoreData::startFilterSelection(int64_t effect, int64_t category, core::Time time) {
   {
     std::lock_guard lock(aiMutex_);
-    aiRanges_.push_back({time, core::Time::positiveInfinity(), static_cast<int32_t>(effect),
-                         static_cast<int32_t>(category)});
+    aiRanges_.push_back(
+        {time, core::Time::positiveInfinity(), static_cast<int32_t>(effect), static_cast<int32_t>(category)});
   }
   core::log("startFilterSelection => {:f}", time.seconds());
 }
@@ -508,9 +518,12 @@ void CoreData::setRenderSizeWithOrientation(int32_t orientation, int32_t resolut
   const core::Size base = kLandscape[r];
   {
     std::lock_guard lock(renderSizeMutex_);
-    if (orientation == 1) renderSize_ = base;
-    else if (orientation == 2) renderSize_ = {base.height, base.width};
-    else if (orientation == 0) renderSize_ = {base.height, base.height};
+    if (orientation == 1)
+      renderSize_ = base;
+    else if (orientation == 2)
+      renderSize_ = {base.height, base.width};
+    else if (orientation == 0)
+      renderSize_ = {base.height, base.height};
   }
   if (orientation != orientationType_) resetPlacement();
   orientationType_ = orientation;

@@ -32,7 +32,7 @@ struct AIFilterTimeRange {
 // one transition each at the same index, music records, the person-mask clip, AI-effect ranges,
 // the render size and the composition record.
 class CoreData {
- public:
+public:
   static std::shared_ptr<CoreData> sharedInstance();
 
   // Media and transitions
@@ -120,7 +120,7 @@ class CoreData {
   double duration = 0;       // kept, not used
   double screenWidth = 375;  // points; sizes the still pictures' thumbnails
 
- private:
+private:
   CoreData() = default;
   void resetPlacement();
 

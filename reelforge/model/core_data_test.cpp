@@ -19,11 +19,12 @@ using namespace reelforge;
 using core::Time;
 
 class CoreDataTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     store = CoreData::sharedInstance();
     store->removeAllMediaProperty();
-    home = fs::temp_directory_path() / ("core_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    home = fs::temp_directory_path() /
+           ("core_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(home);
     core::Paths::setHome(home.string());
     core::setLogCapture([this](std::string_view l) { log.emplace_back(l); });
@@ -127,8 +128,8 @@ TEST_F(CoreDataTest, AIRangesOpenCloseAndTheLastCoveringRangeWins) {
   store->endFilterSelection(4, 2, Time::make(5, 1));
   EXPECT_EQ(store->getAIFilterTimeRanges().back().end, Time::make(5, 1));
 
-  store->setAIFilterTimeRanges({{Time::make(0, 1), Time::positiveInfinity(), 3, 1},
-                                {Time::make(4, 1), Time::make(6, 1), 0, 0}});
+  store->setAIFilterTimeRanges(
+      {{Time::make(0, 1), Time::positiveInfinity(), 3, 1}, {Time::make(4, 1), Time::make(6, 1), 0, 0}});
   struct Case {
     double at;
     int32_t effect;
@@ -154,10 +155,9 @@ TEST_F(CoreDataTest, RenderSizeTableAndPlacementReset) {
     int32_t orientation, resolution;
     core::Size size;
   };
-  const Case cases[] = {{1, 0, {1920, 1080}}, {2, 0, {1080, 1920}}, {0, 0, {1080, 1080}},
-                        {1, 1, {1280, 720}},  {2, 1, {720, 1280}},  {0, 1, {720, 720}},
-                        {1, 2, {854, 480}},   {2, 2, {480, 854}},   {0, 2, {480, 480}},
-                        {1, 9, {854, 480}},   {2, -1, {480, 854}}};
+  const Case cases[] = {{1, 0, {1920, 1080}}, {2, 0, {1080, 1920}}, {0, 0, {1080, 1080}}, {1, 1, {1280, 720}},
+                        {2, 1, {720, 1280}},  {0, 1, {720, 720}},   {1, 2, {854, 480}},   {2, 2, {480, 854}},
+                        {0, 2, {480, 480}},   {1, 9, {854, 480}},   {2, -1, {480, 854}}};
   for (const auto& c : cases) {
     store->setRenderSizeWithOrientation(c.orientation, c.resolution);
     EXPECT_EQ(store->getRenderSize(), c.size) << c.orientation << " " << c.resolution;

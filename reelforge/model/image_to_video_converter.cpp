@@ -52,8 +52,8 @@ void MRImageToVideoConverter::getVideoFromImage(const Image& image, const std::s
   core::log("IMAGE {{{}, {}}} {} {}", w, h, width, height);
   Image resized = imageResize(image, {double(width), double(height)});
   if (!resized) {
-    core::log("Video writing failed: {}", "the image cannot be scaled to " + std::to_string(width) + "x" +
-                                              std::to_string(height));
+    core::log("Video writing failed: {}",
+              "the image cannot be scaled to " + std::to_string(width) + "x" + std::to_string(height));
     if (completion) completion(std::nullopt);
     return;
   }
@@ -77,7 +77,8 @@ void MRImageToVideoConverter::writeImageAsMovie(const std::vector<Image>& images
   settings.width = static_cast<int>(size.width);
   settings.height = static_cast<int>(size.height);
   auto input = media::AssetWriterInput::assetWriterInputWithMediaType(media::MediaType::Video, settings);
-  auto adaptor = media::AssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(input);
+  auto adaptor =
+      media::AssetWriterInputPixelBufferAdaptor::assetWriterInputPixelBufferAdaptorWithAssetWriterInput(input);
   if (!writer->canAddInput(input)) return fail("the input cannot be added", nullptr);
   writer->addInput(input);
   // An existing output file makes this fail; it is reported, never waited on.

@@ -13,7 +13,7 @@ namespace reelforge {
 
 // Turns a still image into a short H.264 movie in Documents/ImgToVideo, and keeps that folder.
 class MRImageToVideoConverter {
- public:
+public:
   using Completion = std::function<void(std::optional<core::URL>)>;
 
   static MRImageToVideoConverter& sharedInstance();

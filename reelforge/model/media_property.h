@@ -24,7 +24,7 @@ enum MediaPropertyType : int64_t {
 // Base of every timeline record: its kind and the properties that are never saved. Its hooks
 // save numbers, transforms, times and ranges in their text forms and leave the rest to MRObject.
 class MediaProperty : public wickbase::MRObject {
- public:
+public:
   MediaProperty() = default;
 
   int64_t mediaPropertyType = 0;
@@ -50,7 +50,7 @@ class MediaProperty : public wickbase::MRObject {
   static std::shared_ptr<MediaProperty> recordWithArchivedData(std::string_view json);
   static void registerRecordClasses();
 
- private:
+private:
   mutable std::mutex ignoreMutex_;
   std::optional<std::vector<std::string>> propertiesToIgnore_;
 };

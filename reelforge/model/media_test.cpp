@@ -25,14 +25,16 @@ using namespace reelforge;
 using core::Time;
 
 class ModelMediaTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     dir = new fs::path(fs::temp_directory_path() / ("reelforge_model_media_" + std::to_string(getpid())));
     fs::remove_all(*dir);
     fs::create_directories(*dir);
     clip = new std::string((*dir / "clip.mp4").string());
-    std::string cmd = "ffmpeg -y -loglevel error -f lavfi -i testsrc=size=320x240:rate=5:duration=10 "
-                      "-c:v libx264 -pix_fmt yuv420p " + *clip;
+    std::string cmd =
+        "ffmpeg -y -loglevel error -f lavfi -i testsrc=size=320x240:rate=5:duration=10 "
+        "-c:v libx264 -pix_fmt yuv420p " +
+        *clip;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   static void TearDownTestSuite() {
@@ -109,7 +111,8 @@ TEST_F(ModelMediaTest, SavedClipIsAddedBackWithItsAsset) {
   auto original = store->getVideoPropertyForURL(core::URL::fileURL(*clip));
   original->intFilter = 5;
   original->timeStart = Time::make(2, 1);
-  auto restored = std::dynamic_pointer_cast<VideoProperty>(MediaProperty::recordWithArchivedData(original->archivedData()));
+  auto restored =
+      std::dynamic_pointer_cast<VideoProperty>(MediaProperty::recordWithArchivedData(original->archivedData()));
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->avVideoAsset, nullptr);
   store->addVideoPropertyWith(restored);

@@ -23,30 +23,29 @@ MusicProperty::MusicProperty() {
 const PropertyList& MusicProperty::propertyList() {
   using M = MusicProperty;
   static const PropertyList list = extendPropertyList(
-      MediaProperty::propertyList(),
-      {
-          property("url", kTypeURL, &M::url),
-          property("avMusicAsset", "T@\"AVAsset\"", &M::avMusicAsset),
-          property("strMusicName", kTypeString, &M::strMusicName),
-          property("timeAppear", kTypeTime, &M::timeAppear),
-          property("timeStart", kTypeTime, &M::timeStart),
-          property("timeEnd", kTypeTime, &M::timeEnd),
-          property("timeDuration", kTypeTime, &M::timeDuration),
-          property("timeWaveInNegative", kTypeTime, &M::timeWaveInNegative),
-          property("boolFadeIn", kTypeBool, &M::boolFadeIn),
-          property("boolFadeOut", kTypeBool, &M::boolFadeOut),
-          property("boolLoop", kTypeBool, &M::boolLoop),
-          property("boolTrimmed", kTypeBool, &M::boolTrimmed),
-          property("intAudioType", kTypeInt, &M::intAudioType),
-          property("intMusicSelected", kTypeLongLong, &M::intMusicSelected),
-          property("flVolume", kTypeDouble, &M::flVolume),
-          property("flWaveViewLength", kTypeDouble, &M::flWaveViewLength),
-          property("flWaveViewPositionX", kTypeDouble, &M::flWaveViewPositionX),
-          property("flMusicStartPosition", kTypeDouble, &M::flMusicStartPosition),
-          property("viewDotMarker", "T@\"UIView\"", &M::viewDotMarker),
-          property("flLeftPosition", kTypeDouble, &M::flLeftPosition),
-          property("flRightPosition", kTypeDouble, &M::flRightPosition),
-      });
+      MediaProperty::propertyList(), {
+                                         property("url", kTypeURL, &M::url),
+                                         property("avMusicAsset", "T@\"AVAsset\"", &M::avMusicAsset),
+                                         property("strMusicName", kTypeString, &M::strMusicName),
+                                         property("timeAppear", kTypeTime, &M::timeAppear),
+                                         property("timeStart", kTypeTime, &M::timeStart),
+                                         property("timeEnd", kTypeTime, &M::timeEnd),
+                                         property("timeDuration", kTypeTime, &M::timeDuration),
+                                         property("timeWaveInNegative", kTypeTime, &M::timeWaveInNegative),
+                                         property("boolFadeIn", kTypeBool, &M::boolFadeIn),
+                                         property("boolFadeOut", kTypeBool, &M::boolFadeOut),
+                                         property("boolLoop", kTypeBool, &M::boolLoop),
+                                         property("boolTrimmed", kTypeBool, &M::boolTrimmed),
+                                         property("intAudioType", kTypeInt, &M::intAudioType),
+                                         property("intMusicSelected", kTypeLongLong, &M::intMusicSelected),
+                                         property("flVolume", kTypeDouble, &M::flVolume),
+                                         property("flWaveViewLength", kTypeDouble, &M::flWaveViewLength),
+                                         property("flWaveViewPositionX", kTypeDouble, &M::flWaveViewPositionX),
+                                         property("flMusicStartPosition", kTypeDouble, &M::flMusicStartPosition),
+                                         property("viewDotMarker", "T@\"UIView\"", &M::viewDotMarker),
+                                         property("flLeftPosition", kTypeDouble, &M::flLeftPosition),
+                                         property("flRightPosition", kTypeDouble, &M::flRightPosition),
+                                     });
   return list;
 }
 

@@ -17,7 +17,7 @@ struct MarkerView;
 
 // A view that shows start markers (an audio row); the app implements it.
 class MarkerContainer {
- public:
+public:
   virtual ~MarkerContainer() = default;
   virtual void addMarker(const std::shared_ptr<MarkerView>& marker) = 0;
   virtual void removeMarker(const MarkerView* marker) = 0;
@@ -40,7 +40,7 @@ struct MarkerView : std::enable_shared_from_this<MarkerView> {
 
 // One music track of the timeline.
 class MusicProperty : public MediaProperty {
- public:
+public:
   MusicProperty();
 
   std::optional<core::URL> url;
@@ -60,7 +60,7 @@ class MusicProperty : public MediaProperty {
   double flVolume = 0;
   double flWaveViewLength = 0;
   double flWaveViewPositionX = 0;
-  double flMusicStartPosition = 0;  // set through setFlMusicStartPosition
+  double flMusicStartPosition = 0;            // set through setFlMusicStartPosition
   std::shared_ptr<MarkerView> viewDotMarker;  // never saved
   double flLeftPosition = 0;
   double flRightPosition = 0;

@@ -18,16 +18,15 @@ ImageProperty::ImageProperty() {
 
 const PropertyList& ImageProperty::propertyList() {
   using I = ImageProperty;
-  static const PropertyList list = extendPropertyList(
-      MediaProperty::propertyList(),
-      {
-          property("url", kTypeURL, &I::url),
-          property("imgImage", kTypeImage, &I::imgImage),
-          property("imgThumbnail", kTypeImage, &I::imgThumbnail),
-          property("imgBlur", kTypeImage, &I::imgBlur),
-          property("flDuration", kTypeDouble, &I::flDuration),
-          property("boolGetBlurImage", kTypeBool, &I::boolGetBlurImage),
-      });
+  static const PropertyList list = extendPropertyList(MediaProperty::propertyList(),
+                                                      {
+                                                          property("url", kTypeURL, &I::url),
+                                                          property("imgImage", kTypeImage, &I::imgImage),
+                                                          property("imgThumbnail", kTypeImage, &I::imgThumbnail),
+                                                          property("imgBlur", kTypeImage, &I::imgBlur),
+                                                          property("flDuration", kTypeDouble, &I::flDuration),
+                                                          property("boolGetBlurImage", kTypeBool, &I::boolGetBlurImage),
+                                                      });
   return list;
 }
 
@@ -51,13 +50,12 @@ ImgVideoProperty::ImgVideoProperty() {
 
 const PropertyList& ImgVideoProperty::propertyList() {
   using I = ImgVideoProperty;
-  static const PropertyList list = extendPropertyList(
-      VideoProperty::propertyList(),
-      {
-          property("imgImage", kTypeImage, &I::imgImage),
-          property("isKanbanEnabled", kTypeBool, &I::isKanbanEnabled),
-          property("isReverseVideo", kTypeBool, &I::isReverseVideo),
-      });
+  static const PropertyList list =
+      extendPropertyList(VideoProperty::propertyList(), {
+                                                            property("imgImage", kTypeImage, &I::imgImage),
+                                                            property("isKanbanEnabled", kTypeBool, &I::isKanbanEnabled),
+                                                            property("isReverseVideo", kTypeBool, &I::isReverseVideo),
+                                                        });
   return list;
 }
 
@@ -136,16 +134,15 @@ ThemeProperty::ThemeProperty() {
 const PropertyList& ThemeProperty::propertyList() {
   using T = ThemeProperty;
   static const PropertyList list = extendPropertyList(
-      MediaProperty::propertyList(),
-      {
-          property("themeName", kTypeString, &T::themeName),
-          property("urlMP3", kTypeURL, &T::urlMP3),
-          property("urlMaskVideo", kTypeURL, &T::urlMaskVideo),
-          property("urlOverlayVideo", kTypeURL, &T::urlOverlayVideo),
-          property("imgThumb", kTypeImage, &T::imgThumb),
-          property("themeInstructions", kTypeDictionary, &T::themeInstructions),
-          property("volume", kTypeDouble, &T::volume),
-      });
+      MediaProperty::propertyList(), {
+                                         property("themeName", kTypeString, &T::themeName),
+                                         property("urlMP3", kTypeURL, &T::urlMP3),
+                                         property("urlMaskVideo", kTypeURL, &T::urlMaskVideo),
+                                         property("urlOverlayVideo", kTypeURL, &T::urlOverlayVideo),
+                                         property("imgThumb", kTypeImage, &T::imgThumb),
+                                         property("themeInstructions", kTypeDictionary, &T::themeInstructions),
+                                         property("volume", kTypeDouble, &T::volume),
+                                     });
   return list;
 }
 

@@ -17,7 +17,7 @@ namespace reelforge {
 
 // A still picture on the timeline. Nothing is left out of its saved form.
 class ImageProperty : public MediaProperty {
- public:
+public:
   ImageProperty();
 
   std::optional<core::URL> url;
@@ -35,7 +35,7 @@ class ImageProperty : public MediaProperty {
 
 // A still picture turned into a short movie, placed like a video clip.
 class ImgVideoProperty : public VideoProperty {
- public:
+public:
   ImgVideoProperty();
 
   Image imgImage;  // never saved
@@ -53,17 +53,17 @@ class ImgVideoProperty : public VideoProperty {
   static const wickbase::PropertyList& propertyList();
   const wickbase::PropertyList& properties() const override { return propertyList(); }
 
- protected:
+protected:
   std::shared_ptr<VideoProperty> newRecord() const override { return std::make_shared<ImgVideoProperty>(); }
 
- private:
+private:
   std::mutex uuidMutex_;
   std::string uuid_;
 };
 
 // The transition that belongs to each clip.
 class TransitionProperty : public MediaProperty {
- public:
+public:
   TransitionProperty();
 
   uint64_t transitionType = 0;  // 0 none
@@ -81,7 +81,7 @@ class TransitionProperty : public MediaProperty {
 
 // A theme: a song, a mask movie and an overlay movie with their instructions.
 class ThemeProperty : public MediaProperty {
- public:
+public:
   ThemeProperty();
 
   std::optional<std::string> themeName;

@@ -18,9 +18,9 @@
 namespace {
 
 using namespace reelforge;
+using core::Time;
 using wickbase::PropertyKind;
 using wickbase::PropertyValue;
-using core::Time;
 
 // Gives every saved property of a record a value that differs from its default.
 void fillEveryProperty(MediaProperty& record) {
@@ -30,25 +30,51 @@ void fillEveryProperty(MediaProperty& record) {
     if (d.name == "mediaPropertyType" || d.name == "propertiesToIgnore") continue;
     PropertyValue v;
     switch (d.kind) {
-      case PropertyKind::Bool: v = true; break;
-      case PropertyKind::Integer: v = int64_t{7 + i}; break;
-      case PropertyKind::Unsigned: v = uint64_t{9 + static_cast<uint64_t>(i)}; break;
-      case PropertyKind::Double: v = 0.1 * i; break;
-      case PropertyKind::String: v = "text " + std::to_string(i); break;
-      case PropertyKind::Time: v = Time::make(1000 + 37 * i, 1000); break;
-      case PropertyKind::TimeRange: v = core::TimeRange{Time::make(i, 1), Time::make(1500, 1000)}; break;
-      case PropertyKind::Transform: v = core::AffineTransform{0, 1, -1, 0, 1080.5 + i, 0}; break;
-      case PropertyKind::Size: v = core::Size{1.0 * i, 2.0}; break;
-      case PropertyKind::URL: v = core::URL::fileURL("/home/u/Documents/clip " + std::to_string(i) + ".mov"); break;
-      case PropertyKind::NumberArray: v = std::vector<double>{-1, 0.5625, 1.0 * i}; break;
-      case PropertyKind::Image: v = wickbase::ImageData{2, 1, {1, 2, 3, 255, 4, 5, 6, uint8_t(i)}}; break;
+      case PropertyKind::Bool:
+        v = true;
+        break;
+      case PropertyKind::Integer:
+        v = int64_t{7 + i};
+        break;
+      case PropertyKind::Unsigned:
+        v = uint64_t{9 + static_cast<uint64_t>(i)};
+        break;
+      case PropertyKind::Double:
+        v = 0.1 * i;
+        break;
+      case PropertyKind::String:
+        v = "text " + std::to_string(i);
+        break;
+      case PropertyKind::Time:
+        v = Time::make(1000 + 37 * i, 1000);
+        break;
+      case PropertyKind::TimeRange:
+        v = core::TimeRange{Time::make(i, 1), Time::make(1500, 1000)};
+        break;
+      case PropertyKind::Transform:
+        v = core::AffineTransform{0, 1, -1, 0, 1080.5 + i, 0};
+        break;
+      case PropertyKind::Size:
+        v = core::Size{1.0 * i, 2.0};
+        break;
+      case PropertyKind::URL:
+        v = core::URL::fileURL("/home/u/Documents/clip " + std::to_string(i) + ".mov");
+        break;
+      case PropertyKind::NumberArray:
+        v = std::vector<double>{-1, 0.5625, 1.0 * i};
+        break;
+      case PropertyKind::Image:
+        v = wickbase::ImageData{2, 1, {1, 2, 3, 255, 4, 5, 6, uint8_t(i)}};
+        break;
       case PropertyKind::Dictionary: {
         core::Value dict = core::Value::dictionary();
         dict["n"] = i;
         v = dict;
         break;
       }
-      case PropertyKind::Object: v = std::monostate{}; break;
+      case PropertyKind::Object:
+        v = std::monostate{};
+        break;
     }
     record.setValueForKey(d.name, v);
   }
@@ -79,8 +105,10 @@ std::vector<Kind> allKinds() {
 }
 
 class RecordTest : public ::testing::Test {
- protected:
-  void SetUp() override { core::setLogCapture([this](std::string_view l) { log.emplace_back(l); }); }
+protected:
+  void SetUp() override {
+    core::setLogCapture([this](std::string_view l) { log.emplace_back(l); });
+  }
   void TearDown() override { core::setLogCapture(nullptr); }
   std::vector<std::string> log;
 };
@@ -93,7 +121,8 @@ TEST_F(RecordTest, EveryKindRoundTripsThroughItsSavedText) {
     EXPECT_EQ(record->mediaPropertyType, kind.mediaPropertyType);
     EXPECT_EQ(record->propertiesToIgnore(), kind.ignored);
     fillEveryProperty(*record);
-    if (auto v = std::dynamic_pointer_cast<VideoProperty>(record)) v->avVideoAsset = media::MutableComposition::composition();
+    if (auto v = std::dynamic_pointer_cast<VideoProperty>(record))
+      v->avVideoAsset = media::MutableComposition::composition();
 
     const std::string text = record->archivedData();
     auto restored = MediaProperty::recordWithArchivedData(text);
@@ -117,7 +146,7 @@ TEST_F(RecordTest, EveryKindRoundTripsThroughItsSavedText) {
 }
 
 class VideoPropertyDTO : public wickbase::MRCoreObject {
- public:
+public:
   static constexpr const char* entityName = "VideoPropertyDTO";
   using MRCoreObject::MRCoreObject;
 };
@@ -140,7 +169,7 @@ TEST_F(RecordTest, StoredRecordReadsBackFromTheProjectStoreAfterARestart) {
 
   contexts.removeAllContexts();
   auto found = wickbase::MRCoreObject::read<VideoPropertyDTO>({{"parentGuid", std::string("P")}},
-                                                             contexts.contextForKey("CoreDataModels"));
+                                                              contexts.contextForKey("CoreDataModels"));
   ASSERT_EQ(found.size(), 1u);
   auto back = std::dynamic_pointer_cast<SlowMoVideoProperty>(found[0]->objectForKey("videoProperty"));
   ASSERT_TRUE(back);
@@ -236,7 +265,7 @@ TEST_F(RecordTest, CopiesTakeWhatTheirKindLists) {
   EXPECT_EQ(target->avVideoAsset, ownAsset);
   EXPECT_EQ(target->intFilter, 4);
   EXPECT_TRUE(target->isCurrentVersion);  // else a resumed clip's filter numbers migrate again
-  target->copyFrom(nullptr);  // nothing happens
+  target->copyFrom(nullptr);              // nothing happens
   EXPECT_EQ(target->intFilter, 4);
 
   ImgVideoProperty img;
@@ -258,7 +287,7 @@ TEST_F(RecordTest, CopiesTakeWhatTheirKindLists) {
 }
 
 class Row : public MarkerContainer {
- public:
+public:
   void addMarker(const std::shared_ptr<MarkerView>& m) override { markers.push_back(m); }
   void removeMarker(const MarkerView* m) override {
     std::erase_if(markers, [m](const auto& x) { return x.get() == m; });

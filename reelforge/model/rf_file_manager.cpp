@@ -128,7 +128,8 @@ void RFFileManager::removeSavedVideo(const std::optional<core::URL>& url) {
   std::string path = url->path();
   // The existence test looked in the reversed-clip folder; remove only what lies there.
   if (!folder || fs::path(path).lexically_normal().parent_path() != fs::path(folder->path()).lexically_normal()) {
-    core::log("Video file remove failed - error: {}", "not in " + (folder ? folder->path() : std::string()) + ": " + path);
+    core::log("Video file remove failed - error: {}",
+              "not in " + (folder ? folder->path() : std::string()) + ": " + path);
     return;
   }
   std::error_code ec;
@@ -140,7 +141,8 @@ void RFFileManager::removeSavedVideo(const std::optional<core::URL>& url) {
   core::log("Video file remove Successfully : {}, success: {}", url->absoluteString(), removed ? "YES" : "NO");
 }
 
-std::optional<core::URL> RFFileManager::getUpdateDocumentDirectoryURLForReverseURL(const std::optional<core::URL>& url) {
+std::optional<core::URL> RFFileManager::getUpdateDocumentDirectoryURLForReverseURL(
+    const std::optional<core::URL>& url) {
   if (!url) return std::nullopt;
   const std::string home = core::Paths::home();
   auto unchangedIfSafe = [&]() -> std::optional<core::URL> {

@@ -11,7 +11,7 @@ namespace reelforge {
 // Files under the Documents folder: named sub-folders and the folder of reversed clips. Every
 // name or relative path given to it stays inside Documents; one that would leave it is refused.
 class RFFileManager {
- public:
+public:
   static RFFileManager& sharedInstance();
 
   std::string getDocumentDirectoryPath();
@@ -21,7 +21,7 @@ class RFFileManager {
   int64_t getNumberOfFoldersIn(const std::string& folderName);  // the same count
   void clearDirectory(const std::string& folderName);           // the entries; the folder stays
   bool isFileExistAtPath(const std::string& relativePath);
-  std::optional<core::URL> getDocumentDirectoryBaseURL();       // ends with "/"
+  std::optional<core::URL> getDocumentDirectoryBaseURL();  // ends with "/"
   std::optional<core::URL> getDocumentDirectoryURLForReverseVideo();
   std::optional<core::URL> getDocumentDirectoryPathForReverseVideo();
   // "ReverseVideos/Reverse_<UUID>.mp4", after creating the base folder's ReverseVideos.
@@ -35,7 +35,8 @@ class RFFileManager {
   // the current Documents folder. Nothing for no URL, for a path that would escape Documents, or
   // for a file URL outside the home folder that names no "ReverseVideos" folder.
   std::optional<core::URL> getUpdateDocumentDirectoryURLForReverseURL(const std::optional<core::URL>& url);
-  std::optional<core::URL> getUpdateDocumentDirectoryURLForReverseVideoAtPath(const std::optional<std::string>& relativePath);
+  std::optional<core::URL> getUpdateDocumentDirectoryURLForReverseVideoAtPath(
+      const std::optional<std::string>& relativePath);
 
   static constexpr const char* kReverseVideosFolder = "ReverseVideos";
 };

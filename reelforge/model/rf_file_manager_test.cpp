@@ -16,9 +16,10 @@ namespace {
 using namespace reelforge;
 
 class FileManagerTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
-    home = fs::temp_directory_path() / ("rf_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    home = fs::temp_directory_path() /
+           ("rf_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(home);
     core::Paths::setHome(home.string());
     docs = core::Paths::documents();

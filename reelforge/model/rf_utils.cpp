@@ -48,10 +48,14 @@ core::Point RFUtils::getViewPositionFromVertexPosition(core::Point p, core::Size
 }
 
 void RFUtils::setTextureData(QuadCoordinates& t, core::Rect f, core::Size size) {
-  const float corners[8] = {float(f.origin.x), float(f.origin.y),
-                            float(f.origin.x + f.size.width), float(f.origin.y),
-                            float(f.origin.x), float(f.origin.y + f.size.height),
-                            float(f.origin.x + f.size.width), float(f.origin.y + f.size.height)};
+  const float corners[8] = {float(f.origin.x),
+                            float(f.origin.y),
+                            float(f.origin.x + f.size.width),
+                            float(f.origin.y),
+                            float(f.origin.x),
+                            float(f.origin.y + f.size.height),
+                            float(f.origin.x + f.size.width),
+                            float(f.origin.y + f.size.height)};
   for (int i = 0; i < 4; ++i) {
     t[2 * i] = static_cast<float>(corners[2 * i] / size.width);
     t[2 * i + 1] = static_cast<float>(corners[2 * i + 1] / size.height);
@@ -59,10 +63,14 @@ void RFUtils::setTextureData(QuadCoordinates& t, core::Rect f, core::Size size) 
 }
 
 void RFUtils::setVertexData(QuadCoordinates& v, core::Rect f, core::Size size) {
-  const float corners[8] = {float(f.origin.x), float(f.origin.y),
-                            float(f.origin.x + f.size.width), float(f.origin.y),
-                            float(f.origin.x), float(f.origin.y + f.size.height),
-                            float(f.origin.x + f.size.width), float(f.origin.y + f.size.height)};
+  const float corners[8] = {float(f.origin.x),
+                            float(f.origin.y),
+                            float(f.origin.x + f.size.width),
+                            float(f.origin.y),
+                            float(f.origin.x),
+                            float(f.origin.y + f.size.height),
+                            float(f.origin.x + f.size.width),
+                            float(f.origin.y + f.size.height)};
   for (int i = 0; i < 4; ++i) {
     auto p = getVertexPositionFromViewPosition({corners[2 * i], corners[2 * i + 1]}, size);
     v[2 * i] = static_cast<float>(p.x);
@@ -103,8 +111,8 @@ bool RFUtils::isAssetVideoTrackPortrait(const std::shared_ptr<media::AssetTrack>
 }
 
 core::AffineTransform RFUtils::getAspectFitTransformFromPreffered(const core::AffineTransform& preferred,
-                                                                 core::Size asset, core::Size render,
-                                                                 core::Size* newSize) {
+                                                                  core::Size asset, core::Size render,
+                                                                  core::Size* newSize) {
   double s;
   core::Size size;
   if (isTransformationPortrait(preferred)) {
@@ -118,8 +126,8 @@ core::AffineTransform RFUtils::getAspectFitTransformFromPreffered(const core::Af
   return preferred.concat(core::AffineTransform::makeScale(s, s));
 }
 
-void RFUtils::setVertexData(QuadCoordinates& vertices, QuadCoordinates& texture, core::Size render,
-                            core::Size asset, int64_t contentMode) {
+void RFUtils::setVertexData(QuadCoordinates& vertices, QuadCoordinates& texture, core::Size render, core::Size asset,
+                            int64_t contentMode) {
   setStandardVertexData(vertices);
   if (contentMode == 2) {
     core::Rect fill = calculateFrameRectFromVideoSize(asset, render, 2);

@@ -18,7 +18,7 @@ using QuadCoordinates = std::array<float, 8>;
 
 // Quad and texture coordinates for the GPU passes, track orientation, and two time helpers.
 class RFUtils {
- public:
+public:
   static void calculateVertexCoordinates(QuadCoordinates& vertices, core::Size trackSize, core::Size renderSize);
   // Orientation 0 up, 1 down, 2 left, 3 right; any other value leaves the array unchanged.
   static void calculateTextureCoordinates(QuadCoordinates& texture, int64_t orientation);
@@ -31,8 +31,8 @@ class RFUtils {
   static bool isAssetVideoTrackPortrait(const std::shared_ptr<media::AssetTrack>& track);
   static bool isTransformationPortrait(const core::AffineTransform& transform);
   static core::AffineTransform getAspectFitTransformFromPreffered(const core::AffineTransform& preferred,
-                                                                 core::Size assetSize, core::Size renderSize,
-                                                                 core::Size* newSize);
+                                                                  core::Size assetSize, core::Size renderSize,
+                                                                  core::Size* newSize);
   static void setVertexData(QuadCoordinates& vertices, QuadCoordinates& texture, core::Size renderSize,
                             core::Size assetSize, int64_t contentMode);
   static void setTextureData(QuadCoordinates& texture, core::Rect frameRect, core::Size size);

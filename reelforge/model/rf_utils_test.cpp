@@ -46,8 +46,8 @@ TEST(RFUtilsTest, FitAndFillRectanglesAndQuads) {
   auto fill = RFUtils::calculateFrameRectFromVideoSize({1920, 1080}, {1080, 1080}, 2);
   EXPECT_DOUBLE_EQ(fill.size.width, 1920);
   EXPECT_DOUBLE_EQ(fill.origin.x, -420);
-  auto p = RFUtils::getViewPositionFromVertexPosition(RFUtils::getVertexPositionFromViewPosition({270, 810}, {1080, 1080}),
-                                                      {1080, 1080});
+  auto p = RFUtils::getViewPositionFromVertexPosition(
+      RFUtils::getVertexPositionFromViewPosition({270, 810}, {1080, 1080}), {1080, 1080});
   EXPECT_NEAR(p.x, 270, 1e-3);
   EXPECT_NEAR(p.y, 810, 1e-3);
 }
@@ -80,12 +80,9 @@ TEST(RFUtilsTest, OrientationAndPortraitFromTheTrackTransform) {
     bool portrait;
   };
   const Case cases[] = {
-      {{0, 1, -1, 0, 1080, 0}, 3, true},
-      {{0, -1, 1, 0, 0, 1920}, 2, true},
-      {{1, 0, 0, 1, 0, 0}, 0, false},
-      {{1, 0, 0, 1, 50, 70}, 0, false},  // translation is ignored
-      {{-1, 0, 0, -1, 1920, 1080}, 1, false},
-      {{-1, 0, 0, 1, 0, 0}, 0, false},   // mirrored
+      {{0, 1, -1, 0, 1080, 0}, 3, true},      {{0, -1, 1, 0, 0, 1920}, 2, true},
+      {{1, 0, 0, 1, 0, 0}, 0, false},         {{1, 0, 0, 1, 50, 70}, 0, false},  // translation is ignored
+      {{-1, 0, 0, -1, 1920, 1080}, 1, false}, {{-1, 0, 0, 1, 0, 0}, 0, false},   // mirrored
   };
   for (const auto& c : cases) {
     auto track = trackWithTransform(c.transform);

@@ -97,9 +97,8 @@ core::Time parseTimecodeStringIntoCMTime(std::string_view text) {
   auto field = [&](size_t i) { return i < fields.size() ? leadingInteger(fields[i]) : 0; };
   int64_t hours = field(0), minutes = field(1), seconds = field(2);
   int64_t milliseconds = fields.size() > 3 ? field(3) / 1000000 : 0;
-  auto total = static_cast<int64_t>(TaskUtils::totalSecondsForHours(static_cast<uint64_t>(hours),
-                                                                    static_cast<uint64_t>(minutes),
-                                                                    static_cast<uint64_t>(seconds)));
+  auto total = static_cast<int64_t>(TaskUtils::totalSecondsForHours(
+      static_cast<uint64_t>(hours), static_cast<uint64_t>(minutes), static_cast<uint64_t>(seconds)));
   return TaskUtils::convertSecondsMilliseconds(total, milliseconds);
 }
 
@@ -142,10 +141,18 @@ std::string DateFormatting::daySuffixForDate(core::Date date) {
   auto text = core::format(date, "d");
   std::from_chars(text.data(), text.data() + text.size(), day);
   switch (day) {
-    case 1: case 21: case 31: return "st";
-    case 2: case 22: return "nd";
-    case 3: case 23: return "rd";
-    default: return "th";
+    case 1:
+    case 21:
+    case 31:
+      return "st";
+    case 2:
+    case 22:
+      return "nd";
+    case 3:
+    case 23:
+      return "rd";
+    default:
+      return "th";
   }
 }
 

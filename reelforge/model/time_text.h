@@ -23,7 +23,7 @@ std::string stringFromCMTimeRange(core::TimeRange range);
 core::TimeRange parseTimecodeStringIntoCMTimeRange(std::string_view text);
 
 class TaskUtils {
- public:
+public:
   // hours * 3600 + minutes * 60 + seconds in wrap-around 64-bit arithmetic.
   static uint64_t totalSecondsForHours(uint64_t hours, uint64_t minutes, uint64_t seconds);
   static core::Time convertSecondsMilliseconds(int64_t seconds, int64_t milliseconds);
@@ -34,7 +34,7 @@ class TaskUtils {
 };
 
 class DateFormatting {
- public:
+public:
   static std::string daySuffixForDate(core::Date date);  // "st", "nd", "rd" or "th"
   static std::string toFormattedString(core::Date date, std::string_view format);
   static std::string toFormattedString(core::Date date);  // "Mar 1st 2024"

@@ -36,8 +36,8 @@ TEST(TimeTextTest, ReadsWholeMilliseconds) {
       {"00:00:01:500000000", 1500, 1000},
       {"00:00:00:0", 0, 1000},
       {"00:00:07", 7000, 1000},
-      {"00:00:07:999999", 7000, 1000},    // below one millisecond
-      {"00:00:05:-1000000", 5, 1},        // -1 ms means whole seconds
+      {"00:00:07:999999", 7000, 1000},  // below one millisecond
+      {"00:00:05:-1000000", 5, 1},      // -1 ms means whole seconds
       {"00:00:05:-2000000", 4998, 1000},
       {"00:00:-1:-500000000", -1500, 1000},
       {" 01: 2:x:250000000:99", 3720250, 1000},  // blanks, no number, extra field
@@ -87,8 +87,9 @@ TEST(TimeTextTest, RangeTextJoinsStartAndDuration) {
 
 TEST(TaskUtilsTest, SecondsAndMilliseconds) {
   EXPECT_EQ(TaskUtils::totalSecondsForHours(1, 2, 5), 3725u);
-  EXPECT_EQ(static_cast<int64_t>(TaskUtils::totalSecondsForHours(0, static_cast<uint64_t>(-1), static_cast<uint64_t>(-30))),
-            -90);
+  EXPECT_EQ(
+      static_cast<int64_t>(TaskUtils::totalSecondsForHours(0, static_cast<uint64_t>(-1), static_cast<uint64_t>(-30))),
+      -90);
   Time t = TaskUtils::convertSecondsMilliseconds(7, 250);
   EXPECT_EQ(t.value, 7250);
   EXPECT_EQ(t.timescale, 1000);
@@ -108,8 +109,8 @@ TEST(DateFormattingTest, DaySuffixes) {
     int day;
     const char* suffix;
   };
-  const Case cases[] = {{1, "st"}, {2, "nd"}, {3, "rd"}, {4, "th"}, {11, "th"}, {12, "th"}, {13, "th"},
-                        {21, "st"}, {22, "nd"}, {23, "rd"}, {31, "st"}};
+  const Case cases[] = {{1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},  {11, "th"}, {12, "th"},
+                        {13, "th"}, {21, "st"}, {22, "nd"}, {23, "rd"}, {31, "st"}};
   // Noon on 1 March 2024 (UTC) is the same calendar day in every time zone within 11 hours.
   const double march1Noon = 1709294400;
   for (const auto& c : cases) {

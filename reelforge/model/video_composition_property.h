@@ -17,7 +17,7 @@ namespace reelforge {
 
 // The single record of the last built composition.
 class VideoCompositionProperty {
- public:
+public:
   static std::shared_ptr<VideoCompositionProperty> sharedInstance();
   ~VideoCompositionProperty();
 
@@ -37,7 +37,7 @@ class VideoCompositionProperty {
   core::Size szRender() const;
   void setSzRender(core::Size size);
 
- private:
+private:
   VideoCompositionProperty();
   mutable std::mutex sizeMutex_;
   core::Size szRender_;

@@ -135,10 +135,14 @@ void VideoProperty::updateRotatedOpenglCoordinatesForRenderSize(core::Size rende
 void VideoProperty::setVideoOrientation() {
   auto track = firstVideoTrack();
   core::Size size = track ? track->naturalSize() : core::Size{};
-  if (RFUtils::isAssetVideoTrackPortrait(track)) intVideoOrentation = 2;
-  else if (size.width < size.height) intVideoOrentation = 2;
-  else if (size.width == size.height) intVideoOrentation = 0;
-  else intVideoOrentation = 1;
+  if (RFUtils::isAssetVideoTrackPortrait(track))
+    intVideoOrentation = 2;
+  else if (size.width < size.height)
+    intVideoOrentation = 2;
+  else if (size.width == size.height)
+    intVideoOrentation = 0;
+  else
+    intVideoOrentation = 1;
 }
 
 namespace {
@@ -220,13 +224,12 @@ SlowMoVideoProperty::SlowMoVideoProperty() { mediaPropertyType = kMediaPropertyT
 const PropertyList& SlowMoVideoProperty::propertyList() {
   using S = SlowMoVideoProperty;
   static const PropertyList list = extendPropertyList(
-      VideoProperty::propertyList(),
-      {
-          property("timeSlowMoRangeDivisor", kTypeTime, &S::timeSlowMoRangeDivisor),
-          property("timeSlowMoRange", kTypeTimeRange, &S::timeSlowMoRange),
-          property("timeSlowMoRangeActual", kTypeTimeRange, &S::timeSlowMoRangeActual),
-          property("timeDurationSlowMo", kTypeTime, &S::timeDurationSlowMo),
-      });
+      VideoProperty::propertyList(), {
+                                         property("timeSlowMoRangeDivisor", kTypeTime, &S::timeSlowMoRangeDivisor),
+                                         property("timeSlowMoRange", kTypeTimeRange, &S::timeSlowMoRange),
+                                         property("timeSlowMoRangeActual", kTypeTimeRange, &S::timeSlowMoRangeActual),
+                                         property("timeDurationSlowMo", kTypeTime, &S::timeDurationSlowMo),
+                                     });
   return list;
 }
 
@@ -248,8 +251,10 @@ void SlowMoVideoProperty::updateSlowMoRange() {
   core::Time e = s + timeSlowMoRangeActual.duration;
   if (s < timeStart) s = timeStart;
   if (e > timeEnd) e = timeEnd;
-  if (s < e) setTimeSlowMoRange(core::TimeRange::make(s, e - s));
-  else setTimeSlowMoRange(core::TimeRange::make(core::Time::zero(), core::Time::zero()));
+  if (s < e)
+    setTimeSlowMoRange(core::TimeRange::make(s, e - s));
+  else
+    setTimeSlowMoRange(core::TimeRange::make(core::Time::zero(), core::Time::zero()));
 }
 
 core::Time SlowMoVideoProperty::getActualThumbTimeFor(core::Time t) const {

@@ -16,7 +16,7 @@ namespace reelforge {
 
 // One video clip of the timeline.
 class VideoProperty : public MediaProperty {
- public:
+public:
   VideoProperty();
 
   std::shared_ptr<media::Asset> avVideoAsset;  // never saved
@@ -66,7 +66,7 @@ class VideoProperty : public MediaProperty {
   double flAffOriginY = 0;
   double flAffScale = 0;
   std::shared_ptr<void> viewThumbnailView;  // never saved
-  int64_t intVideoOrentation = 0;            // 0 square, 1 landscape, 2 portrait
+  int64_t intVideoOrentation = 0;           // 0 square, 1 landscape, 2 portrait
   core::Time actualTimeStart;
   core::Time actualTimeEnd;
   bool isFilterApplied = false;
@@ -100,7 +100,7 @@ class VideoProperty : public MediaProperty {
   static const wickbase::PropertyList& propertyList();
   const wickbase::PropertyList& properties() const override { return propertyList(); }
 
- protected:
+protected:
   // A new record of the receiver's own class, as its constructor leaves it.
   virtual std::shared_ptr<VideoProperty> newRecord() const { return std::make_shared<VideoProperty>(); }
   std::shared_ptr<media::AssetTrack> firstVideoTrack() const;
@@ -108,10 +108,10 @@ class VideoProperty : public MediaProperty {
 
 // A clip whose source holds a slow-motion section.
 class SlowMoVideoProperty : public VideoProperty {
- public:
+public:
   SlowMoVideoProperty();
 
-  core::Time timeSlowMoRangeDivisor;    // a section slowed four times has 1/4
+  core::Time timeSlowMoRangeDivisor;      // a section slowed four times has 1/4
   core::TimeRange timeSlowMoRange;        // inside the trim, in source time
   core::TimeRange timeSlowMoRangeActual;  // of the whole source
   core::Time timeDurationSlowMo;
@@ -121,7 +121,7 @@ class SlowMoVideoProperty : public VideoProperty {
   void setTimeSlowMoRangeActual(core::TimeRange range) { timeSlowMoRangeActual = range; }
   void setTimeDurationSlowMo(core::Time t) { timeDurationSlowMo = t; }
   void updateSlowMoRange();
-  core::Time getActualThumbTimeFor(core::Time slowedTime) const;     // slowed -> source
+  core::Time getActualThumbTimeFor(core::Time slowedTime) const;      // slowed -> source
   core::Time getTimeFromSlowMoToNormal(core::Time sourceTime) const;  // source -> slowed
 
   std::shared_ptr<MediaProperty> copy() const override;
@@ -130,7 +130,7 @@ class SlowMoVideoProperty : public VideoProperty {
   static const wickbase::PropertyList& propertyList();
   const wickbase::PropertyList& properties() const override { return propertyList(); }
 
- protected:
+protected:
   std::shared_ptr<VideoProperty> newRecord() const override { return std::make_shared<SlowMoVideoProperty>(); }
 };
 

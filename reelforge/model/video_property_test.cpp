@@ -95,7 +95,7 @@ TEST(VideoPropertyTest, RotatedQuadTurnsTheTextureOneStep) {
 }
 
 class SlowMoTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     clip.timeStart = Time::zero();
     clip.timeEnd = Time::make(10, 1);

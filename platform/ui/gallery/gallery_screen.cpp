@@ -106,8 +106,8 @@ void GalleryViewController::viewDidLoad() {
   imageView->setContentMode(ContentMode::ScaleAspectFit);
   root->addSubview(imageView);
 
-  templateView = std::make_shared<ImageView>(
-      checkerImage(32, Color::blackColor(), Color::clearColor())->imageWithRenderingMode(ImageRenderingMode::AlwaysTemplate));
+  templateView = std::make_shared<ImageView>(checkerImage(32, Color::blackColor(), Color::clearColor())
+                                                 ->imageWithRenderingMode(ImageRenderingMode::AlwaysTemplate));
   templateView->setTintColor(Color::rgb255(52, 199, 89));
   root->addSubview(templateView);
 }

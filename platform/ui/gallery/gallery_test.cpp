@@ -41,8 +41,10 @@ TEST(Gallery, RendersHeadlessToPNG) {
   window->tap({btn.midX(), btn.midY()});
   EXPECT_EQ(gallery->buttonTaps, 1);
 
-  auto alert = AlertController::alertControllerWithTitle("Permission Denied!", "Sonvelle does not have access to Photo Library. Open Settings and enable access. Thank you.",
-                                                         AlertControllerStyle::Alert);
+  auto alert = AlertController::alertControllerWithTitle(
+      "Permission Denied!",
+      "Sonvelle does not have access to Photo Library. Open Settings and enable access. Thank you.",
+      AlertControllerStyle::Alert);
   alert->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel));
   alert->addAction(AlertAction::make("Settings", AlertActionStyle::Default));
   gallery->presentViewController(alert, false);

@@ -25,7 +25,7 @@ struct Files {
 };
 
 class CompositionBuildTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     files_ = new Files;
     files_->dir = testing::makeTempDir("facade-media-");
@@ -160,9 +160,9 @@ TEST_F(CompositionBuildTest, OneClipWithTwoMusicRecords) {
   auto I = instruction(rec, 0);
   ASSERT_NE(I, nullptr);
   EXPECT_EQ(I->timeRange(), r(0, 10));
-  EXPECT_EQ(I->requiredSourceTrackIDs(),
-            (std::vector<int32_t>{rec->avVideoCompositionTrack0->trackID(), rec->avCompositionTrackOverlayVideo->trackID(),
-                                  rec->avCompositionTrackHumanMask->trackID()}));
+  EXPECT_EQ(I->requiredSourceTrackIDs(), (std::vector<int32_t>{rec->avVideoCompositionTrack0->trackID(),
+                                                               rec->avCompositionTrackOverlayVideo->trackID(),
+                                                               rec->avCompositionTrackHumanMask->trackID()}));
   EXPECT_EQ(I->instructionType, 0u);
   EXPECT_FALSE(I->hasBackgroundTrack);
   TrackInfo F = I->foregroundTrackInfo();
@@ -312,7 +312,11 @@ TEST_F(CompositionBuildTest, SlowMotionSectionIsStretchedByItsDivisor) {
 }
 
 TEST_F(CompositionBuildTest, TransitionsAreKeptOnlyWithRoomOnBothSides) {
-  struct Case { double first, second, transition; double secondStart, duration, timeAppear; size_t instructions; };
+  struct Case {
+    double first, second, transition;
+    double secondStart, duration, timeAppear;
+    size_t instructions;
+  };
   const Case cases[] = {
       {10, 10, 1, 9, 19, 9, 3},   // kept: the second clip starts 1 s early on the other track
       {10, 10, 0, 10, 20, 9, 2},  // zero length: ignored
@@ -397,8 +401,8 @@ TEST_F(CompositionBuildTest, OneClipCompositionPlaysTheWholeSource) {
   ASSERT_EQ(rec->avVideoComposition->instructions.size(), 1u);
   auto I = instruction(rec, 0);
   EXPECT_EQ(I->timeRange().duration, clip->avVideoAsset->duration());
-  EXPECT_EQ(I->requiredSourceTrackIDs(),
-            (std::vector<int32_t>{rec->avVideoCompositionTrack0->trackID(), rec->avCompositionTrackOverlayVideo->trackID()}));
+  EXPECT_EQ(I->requiredSourceTrackIDs(), (std::vector<int32_t>{rec->avVideoCompositionTrack0->trackID(),
+                                                               rec->avCompositionTrackOverlayVideo->trackID()}));
   EXPECT_EQ(rec->avVideoComposition->renderSize, (core::Size{64, 64}));
 }
 
@@ -421,8 +425,7 @@ TEST_F(CompositionBuildTest, ExportedCompositionHasTheClipsLengthAndMusicWhereTh
   ASSERT_EQ(rec->avComposition->duration(), s(4));
 
   std::string out = files_->dir + "/export.mp4";
-  auto session = media::AssetExportSession::exportSessionWithAsset(rec->avComposition,
-                                                                   media::AssetExportPreset640x480);
+  auto session = media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
   ASSERT_NE(session, nullptr);
   session->outputURL = out;
   session->videoComposition = rec->avVideoComposition;

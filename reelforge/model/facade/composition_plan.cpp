@@ -41,8 +41,8 @@ MusicLayout layMusic(int index, core::Time timeAppear, core::Time timeStart, cor
       last = true;
     }
     if (positive(piece.duration)) out.pieces.push_back({piece, x});
-    out.log.push_back(fmt::format("Loop Music({}): {:f}: {:f} {:f}", index, x.seconds(), piece.duration.seconds(),
-                                  end.seconds()));
+    out.log.push_back(
+        fmt::format("Loop Music({}): {:f}: {:f} {:f}", index, x.seconds(), piece.duration.seconds(), end.seconds()));
     if (!piece.duration.isNumeric()) break;
     x = x + piece.duration;
     piece = core::TimeRange::make(timeStart, repetition);

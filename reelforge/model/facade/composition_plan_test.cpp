@@ -9,7 +9,9 @@ namespace {
 
 core::Time s(double seconds) { return core::Time::makeWithSeconds(seconds, 600); }
 
-struct ExpectedPiece { double sourceStart, duration, at; };
+struct ExpectedPiece {
+  double sourceStart, duration, at;
+};
 
 void expectPieces(const std::vector<Piece>& got, const std::vector<ExpectedPiece>& want) {
   ASSERT_EQ(got.size(), want.size());
@@ -55,16 +57,20 @@ TEST(MusicLayout, LoopLogLineNamesIndexPlaceLengthAndEnd) {
 
 TEST(MusicLayout, MixedTimescalesCompareAsFractions) {
   // Song times in samples, placement in frames: the cut must land exactly on the video's end.
-  MusicLayout layout = layMusic(0, core::Time::make(30, 30), core::Time::make(0, 44100),
-                                core::Time::make(44100 * 4, 44100), core::Time::zero(), true,
-                                core::Time::make(6000, 600));
+  MusicLayout layout =
+      layMusic(0, core::Time::make(30, 30), core::Time::make(0, 44100), core::Time::make(44100 * 4, 44100),
+               core::Time::zero(), true, core::Time::make(6000, 600));
   ASSERT_EQ(layout.pieces.size(), 3u);
   EXPECT_EQ(layout.pieces.back().at + layout.pieces.back().source.duration, s(10));
 }
 
 // A loop must end whatever the lengths are: these never advanced or never reached the end.
 TEST(MusicLayout, LoopEndsWithZeroOrNegativeLengths) {
-  struct Case { const char* name; double appear, start, end, negative, video; size_t pieces; };
+  struct Case {
+    const char* name;
+    double appear, start, end, negative, video;
+    size_t pieces;
+  };
   const Case cases[] = {
       {"kept part of zero", 0, 5, 5, 0, 10, 0},
       {"kept part negative", 0, 6, 5, 0, 10, 0},
@@ -106,7 +112,13 @@ TEST(FadePlan, RampsNeedThreeSecondsOfRoomEach) {
       {"10 s track", 2, 10, false, 20, R{2, 3}, R{9, 3}, {}},
       {"5 s track: fade-in only", 0, 5, false, 20, R{0, 3}, std::nullopt, {"Not Enough Time for Fade Out"}},
       {"6 s track: both", 0, 6, false, 20, R{0, 3}, R{3, 3}, {}},
-      {"2 s track: none", 0, 2, false, 20, std::nullopt, std::nullopt,
+      {"2 s track: none",
+       0,
+       2,
+       false,
+       20,
+       std::nullopt,
+       std::nullopt,
        {"Not Enough Time for Fade In", "Not Enough Time for Fade Out"}},
       {"looping: fade-out ends at the video's end", 1, 4, true, 20, R{1, 3}, R{17, 3}, {}},
   };
@@ -121,7 +133,8 @@ TEST(FadePlan, RampsNeedThreeSecondsOfRoomEach) {
     if (c.out) {
       EXPECT_EQ(*plan.fadeOut, core::TimeRange::make(s(c.out->first), s(c.out->second)));
     }
-    for (const auto& line : c.refused) EXPECT_NE(std::find(plan.log.begin(), plan.log.end(), line), plan.log.end()) << line;
+    for (const auto& line : c.refused)
+      EXPECT_NE(std::find(plan.log.begin(), plan.log.end(), line), plan.log.end()) << line;
   }
   // Without a fade-in, the fade-out alone needs only 3 s.
   FadePlan outOnly = planFades(s(0), s(3), false, s(20), false, true);

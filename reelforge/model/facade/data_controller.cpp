@@ -303,10 +303,17 @@ VideoPropertyPtr DataController::getVideoPropertyForMediaIndex(int64_t index) co
   auto record = getMediaPropertyByIndex(static_cast<int32_t>(index));
   if (!record) return nullptr;
   switch (record->mediaPropertyType) {
-    case kMediaPropertyTypeVideo: core::log("Media {}: VideoProperty", index); break;
-    case kMediaPropertyTypeSlowMoVideo: core::log("Media {}: SlowMoVideoProperty", index); break;
-    case kMediaPropertyTypeImgVideo: core::log("Media {}: ImageProperty", index); break;
-    default: return nullptr;
+    case kMediaPropertyTypeVideo:
+      core::log("Media {}: VideoProperty", index);
+      break;
+    case kMediaPropertyTypeSlowMoVideo:
+      core::log("Media {}: SlowMoVideoProperty", index);
+      break;
+    case kMediaPropertyTypeImgVideo:
+      core::log("Media {}: ImageProperty", index);
+      break;
+    default:
+      return nullptr;
   }
   return std::dynamic_pointer_cast<VideoProperty>(record);
 }
@@ -328,7 +335,9 @@ int32_t DataController::getVideoPropertyCount() const {
 // ---------------------------------------------------------------------------------------------
 // Selection and editing
 
-VideoPropertyPtr DataController::getSelectedMediaProperty() const { return getVideoPropertyOfIndex(intSelectedMediaIndex); }
+VideoPropertyPtr DataController::getSelectedMediaProperty() const {
+  return getVideoPropertyOfIndex(intSelectedMediaIndex);
+}
 
 MusicPropertyPtr DataController::getSelectedMusicProperty() const {
   return data->getMusicPropertyByIndex(intSelectedMusicIndex);

@@ -25,7 +25,7 @@ namespace reelforge {
 // The renderer of the current compositor as the facade sees it: it must draw at the render size
 // the facade last gave it. The frame renderer implements this.
 class CompositionRenderer {
- public:
+public:
   virtual ~CompositionRenderer() = default;
   virtual void setCompositionRenderSize(core::Size size) = 0;
   virtual void cacheFilterTextures() {}
@@ -34,7 +34,7 @@ class CompositionRenderer {
 // The single facade of the editing model: timeline edits, filter choices, the composition build,
 // thumbnails and the render size. Called on the main thread; reads out of range give nothing.
 class DataController {
- public:
+public:
   // The process-wide instance; the first call creates and initialises it.
   static std::shared_ptr<DataController> sharedInstance();
   // Re-links the timeline store and rescans the filter catalogue; returns the same instance.
@@ -216,7 +216,8 @@ class DataController {
   static core::Size filmstripMaximumSize(core::Size viewSize, int64_t count, double screenScale);
   static std::vector<core::Time> filmstripImageTimes(core::Time start, core::Time duration, int64_t count);
   // A generator that applies the video track's preferred transform.
-  std::shared_ptr<media::AssetImageGenerator> getAssetImageGeneratorByAsset(const std::shared_ptr<media::Asset>& asset) const;
+  std::shared_ptr<media::AssetImageGenerator> getAssetImageGeneratorByAsset(
+      const std::shared_ptr<media::Asset>& asset) const;
   // The frame at the clip's timeStart, at most 200 x 200.
   Image generateSecondThumbImageOfVideoProperty(const VideoPropertyPtr& clip, core::Size size);
   // Replaces the clip's thumbnail with a new one (400 x 400 asked).
@@ -227,7 +228,7 @@ class DataController {
   core::AffineTransform getTransformForVideoProperty(const VideoPropertyPtr& clip,
                                                      const std::shared_ptr<VideoCompositionProperty>& rec) const;
 
- private:
+private:
   DataController() = default;
 
   std::shared_ptr<CoreData> data;

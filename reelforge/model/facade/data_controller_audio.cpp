@@ -72,7 +72,8 @@ void DataController::creatAudioMixForComposition(const std::shared_ptr<media::Mu
     if (k >= tracks.size()) break;
     auto p = media::MutableAudioMixInputParameters::audioMixInputParametersWithTrack(tracks[k++]);
     p->setVolume(static_cast<float>(clip->flVolume), core::Time::zero());
-    if (clip->shouldUseAudioTimePitchAlgorithm) p->setAudioTimePitchAlgorithm(media::AudioTimePitchAlgorithm::Varispeed);
+    if (clip->shouldUseAudioTimePitchAlgorithm)
+      p->setAudioTimePitchAlgorithm(media::AudioTimePitchAlgorithm::Varispeed);
     Q.push_back(p);
   }
 
@@ -81,7 +82,8 @@ void DataController::creatAudioMixForComposition(const std::shared_ptr<media::Mu
   for (int32_t j = 0; j < getMusicPropertyCount(); ++j) {
     MusicPropertyPtr r = getMusicPropertyByIndex(j);
     if (!r || k + static_cast<size_t>(j) >= tracks.size()) break;
-    auto p = media::MutableAudioMixInputParameters::audioMixInputParametersWithTrack(tracks[k + static_cast<size_t>(j)]);
+    auto p =
+        media::MutableAudioMixInputParameters::audioMixInputParametersWithTrack(tracks[k + static_cast<size_t>(j)]);
     const auto volume = static_cast<float>(r->flVolume);
     p->setVolume(volume, core::Time::zero());
     const core::Time played = plan::playedDuration(r->timeAppear, r->timeDuration, E);

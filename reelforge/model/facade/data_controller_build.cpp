@@ -194,9 +194,10 @@ void DataController::createSequenceCompositionWithCompositor(const std::shared_p
     TrackInfo H = getTrackInfoFromVideoProperty(M, humanMaskTrack);
 
     auto I = MRWVideoCompositionInstruction::initTransitionWithSourceTrackIDs({F.trackId, overlayId, H.trackId},
-                                                                             core::TimeRange::make(T, d));
+                                                                              core::TimeRange::make(T, d));
     if (isSlowMo(c)) {
-      I->setCompositionTimeOffset(std::static_pointer_cast<SlowMoVideoProperty>(c)->getTimeFromSlowMoToNormal(c->timeStart));
+      I->setCompositionTimeOffset(
+          std::static_pointer_cast<SlowMoVideoProperty>(c)->getTimeFromSlowMoToNormal(c->timeStart));
     } else {
       I->setCompositionTimeOffset(c->timeStart);
     }

@@ -95,7 +95,8 @@ std::vector<core::Time> DataController::filmstripImageTimes(core::Time start, co
   const int64_t n = count <= 0 ? 1 : count;
   const double seconds = duration.isNumeric() ? duration.seconds() : 0.0;
   for (int64_t i = 0; i < n; ++i) {
-    times.push_back(start + core::Time::makeWithSeconds(seconds * static_cast<double>(i) / static_cast<double>(n), 1000));
+    times.push_back(start +
+                    core::Time::makeWithSeconds(seconds * static_cast<double>(i) / static_cast<double>(n), 1000));
   }
   return times;
 }

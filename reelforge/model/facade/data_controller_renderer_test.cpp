@@ -12,7 +12,7 @@ namespace {
 core::Time s(double seconds) { return core::Time::makeWithSeconds(seconds, 600); }
 
 class DataControllerRendererTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dc_ = DataController::sharedInstance();
     dc_->removeAllMediaProperty();

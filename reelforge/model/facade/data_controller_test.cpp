@@ -26,7 +26,7 @@ VideoPropertyPtr makeClip(double start, double end) {
 }
 
 class DataControllerTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     home_ = testing::makeTempDir("facade-home-");
     core::Paths::setHome(home_);
@@ -291,10 +291,15 @@ TEST_F(DataControllerTest, OutputFolderIsEmptiedItemByItem) {
 }
 
 TEST(DataControllerPictures, FilmstripCountFollowsTheLength) {
-  struct Case { double seconds; bool portrait; int64_t requested; int64_t count; };
+  struct Case {
+    double seconds;
+    bool portrait;
+    int64_t requested;
+    int64_t count;
+  };
   const Case cases[] = {
       {11, false, 0, 4}, {12, false, 0, 4}, {12.5, false, 0, 5}, {2, true, 0, 1},
-      {0.5, true, 0, 1}, {0, false, 0, 1}, {30, false, 3, 3},
+      {0.5, true, 0, 1}, {0, false, 0, 1},  {30, false, 3, 3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DataController::filmstripImageCount(s(c.seconds), c.portrait, c.requested), c.count) << c.seconds;

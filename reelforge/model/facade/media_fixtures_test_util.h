@@ -29,7 +29,8 @@ inline bool run(const std::string& command) { return std::system(command.c_str()
 // Fixtures are the same for every test process, so they are made once per machine user and
 // reused; each is written under a private name and renamed into place.
 inline std::string fixtureCacheDir() {
-  std::string dir = (std::filesystem::temp_directory_path() / fmt::format("sonvelle-facade-fixtures-v1-{}", getuid())).string();
+  std::string dir =
+      (std::filesystem::temp_directory_path() / fmt::format("sonvelle-facade-fixtures-v1-{}", getuid())).string();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   return dir;
@@ -52,8 +53,8 @@ inline std::string makeClip(const std::string& dir, const std::string& name, dou
                             const std::string& size = "64x64") {
   std::string audio;
   if (toneHz > 0) {
-    audio = fmt::format(" -f lavfi -i sine=frequency={}:sample_rate=44100:duration={} -c:a aac -shortest", toneHz,
-                        seconds);
+    audio =
+        fmt::format(" -f lavfi -i sine=frequency={}:sample_rate=44100:duration={} -c:a aac -shortest", toneHz, seconds);
   } else if (toneHz == 0) {
     audio = fmt::format(" -f lavfi -i anullsrc=r=44100:cl=stereo -c:a aac -shortest");
   }
@@ -73,10 +74,10 @@ inline std::string makeTone(const std::string& dir, const std::string& name, dou
 
 // Duration in seconds of a file's container, as ffprobe reads it (NaN on failure).
 inline double probeDuration(const std::string& path, const std::string& stream = "") {
-  std::string cmd = stream.empty()
-                        ? fmt::format("ffprobe -v error -show_entries format=duration -of csv=p=0 '{}'", path)
-                        : fmt::format("ffprobe -v error -select_streams {} -show_entries stream=duration -of csv=p=0 '{}'",
-                                      stream, path);
+  std::string cmd =
+      stream.empty() ? fmt::format("ffprobe -v error -show_entries format=duration -of csv=p=0 '{}'", path)
+                     : fmt::format("ffprobe -v error -select_streams {} -show_entries stream=duration -of csv=p=0 '{}'",
+                                   stream, path);
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return NAN;
   char line[128] = {0};

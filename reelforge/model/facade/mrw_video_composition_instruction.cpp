@@ -23,14 +23,14 @@ std::shared_ptr<MRWVideoCompositionInstruction> MRWVideoCompositionInstruction::
   return instruction;
 }
 
-#define RF_LOCKED_ACCESSORS(Getter, Setter, Type, field) \
-  Type MRWVideoCompositionInstruction::Getter() const {  \
-    std::lock_guard<std::mutex> guard(lock_);            \
-    return field;                                        \
-  }                                                      \
+#define RF_LOCKED_ACCESSORS(Getter, Setter, Type, field)           \
+  Type MRWVideoCompositionInstruction::Getter() const {            \
+    std::lock_guard<std::mutex> guard(lock_);                      \
+    return field;                                                  \
+  }                                                                \
   void MRWVideoCompositionInstruction::Setter(const Type& value) { \
-    std::lock_guard<std::mutex> guard(lock_);            \
-    field = value;                                       \
+    std::lock_guard<std::mutex> guard(lock_);                      \
+    field = value;                                                 \
   }
 
 RF_LOCKED_ACCESSORS(foregroundTrackInfo, setForegroundTrackInfo, TrackInfo, foreground_)

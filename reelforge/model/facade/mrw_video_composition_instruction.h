@@ -15,7 +15,7 @@ namespace reelforge {
 // needs to draw it. Filled while the composition is built and never changed afterwards; the
 // records and the offset are still copied under a lock, since the engine reads from its threads.
 class MRWVideoCompositionInstruction : public media::VideoCompositionInstruction {
- public:
+public:
   // Shows one track unchanged; nothing in the system uses it.
   static std::shared_ptr<MRWVideoCompositionInstruction> initPassThroughTrackID(int32_t passthroughTrackID,
                                                                                 core::TimeRange timeRange);
@@ -46,7 +46,7 @@ class MRWVideoCompositionInstruction : public media::VideoCompositionInstruction
   uint64_t instructionType = 0;  // 0 one clip, 1 a transition between two clips
   uint64_t transitionType = 0;
 
- private:
+private:
   MRWVideoCompositionInstruction() = default;
   core::TimeRange timeRange_{};
   std::vector<int32_t> requiredSourceTrackIDs_;
