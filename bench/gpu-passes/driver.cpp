@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 #include "platform/gpu/image.h"
 #include "platform/media/pixel_buffer.h"
 #include "reelforge/compositor/lookup_filter_drawer.h"

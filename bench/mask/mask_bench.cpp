@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "ml/person_segmenter.h"
+#include "platform/ml/person_segmenter.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -1,9 +1,9 @@
-#include "clock.h"
+#include "platform/core/clock.h"
 
 #include <chrono>
 
-#include "queue.h"
-#include "scheduler_internal.h"
+#include "platform/core/queue.h"
+#include "platform/core/scheduler_internal.h"
 
 namespace core {
 namespace detail {

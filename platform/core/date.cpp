@@ -1,4 +1,4 @@
-#include "date.h"
+#include "platform/core/date.h"
 
 #include <cctype>
 #include <chrono>

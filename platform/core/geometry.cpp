@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "platform/core/geometry.h"
 
 #include <charconv>
 #include <cctype>

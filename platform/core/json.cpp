@@ -1,11 +1,11 @@
-#include "json.h"
+#include "platform/core/json.h"
 
 #include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "file_io.h"
+#include "platform/core/file_io.h"
 
 namespace core {
 namespace {

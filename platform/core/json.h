@@ -6,8 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "error.h"
-#include "value.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "plist.h"
+#include "platform/core/plist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include <plist/plist.h>
 
-#include "file_io.h"
+#include "platform/core/file_io.h"
 
 namespace core {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "value.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 
 namespace core {
 

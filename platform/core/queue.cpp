@@ -1,12 +1,12 @@
-#include "queue.h"
+#include "platform/core/queue.h"
 
 #include <algorithm>
 #include <array>
 #include <future>
 #include <vector>
 
-#include "clock.h"
-#include "scheduler_internal.h"
+#include "platform/core/clock.h"
+#include "platform/core/scheduler_internal.h"
 
 namespace core {
 namespace detail {

@@ -1,4 +1,4 @@
-#include "time.h"
+#include "platform/core/time.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "timer.h"
+#include "platform/core/timer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "clock.h"
-#include "scheduler_internal.h"
+#include "platform/core/clock.h"
+#include "platform/core/scheduler_internal.h"
 
 namespace core {
 

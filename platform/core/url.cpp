@@ -1,4 +1,4 @@
-#include "url.h"
+#include "platform/core/url.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "user_defaults.h"
+#include "platform/core/user_defaults.h"
 
 #include <cmath>
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "file_io.h"
-#include "json.h"
-#include "log.h"
-#include "paths.h"
+#include "platform/core/file_io.h"
+#include "platform/core/json.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 namespace core {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "date.h"
-#include "error.h"
-#include "value.h"
+#include "platform/core/date.h"
+#include "platform/core/error.h"
+#include "platform/core/value.h"
 
 namespace core {
 

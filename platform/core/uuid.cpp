@@ -1,4 +1,4 @@
-#include "uuid.h"
+#include "platform/core/uuid.h"
 
 #include <random>
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "date.h"
+#include "platform/core/date.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/log.h"
+#include "platform/core/log.h"
 #include "platform/gpu/gl_context.h"
 #include "platform/gpu/gpu.h"
 #include "platform/media/pixel_buffer.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/log.h"
+#include "platform/core/log.h"
 #include "platform/media/pixel_buffer.h"
 
 namespace gpu::detail {

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/error.h"
+#include "platform/core/error.h"
 
 namespace media {
 class PixelBuffer;

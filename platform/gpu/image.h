@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
-#include "core/geometry.h"
+#include "platform/core/error.h"
+#include "platform/core/geometry.h"
 
 namespace media {
 class PixelBuffer;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/error.h"
+#include "platform/core/error.h"
 #include "platform/gpu/gpu.h"
 
 namespace media {

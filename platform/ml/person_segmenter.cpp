@@ -1,4 +1,4 @@
-#include "ml/person_segmenter.h"
+#include "platform/ml/person_segmenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 
 namespace ml {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "platform/core/error.h"
 
 namespace ml {
 

@@ -1,4 +1,4 @@
-#include "ml/person_segmenter.h"
+#include "platform/ml/person_segmenter.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "url_opener.h"
+#include "platform/sys/url_opener.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "alert.h"
+#include "platform/ui/alert.h"
 
 #include <algorithm>
 
-#include "core/log.h"
-#include "window.h"
+#include "platform/core/log.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "control.h"
-#include "label.h"
-#include "view_controller.h"
+#include "platform/ui/control.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view_controller.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 // Alerts: handler timing, legacy button indexes and delegate order, action sheets,
 // custom subviews.
-#include "test_support.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "animation.h"
+#include "platform/ui/animation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/clock.h"
-#include "core/queue.h"
+#include "platform/core/clock.h"
+#include "platform/core/queue.h"
 
 namespace ui {
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "color.h"
-#include "core/geometry.h"
+#include "platform/ui/color.h"
+#include "platform/core/geometry.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 // Animations on the virtual clock: completions, model values, presentation values, springs,
 // layer animations and transactions.
-#include "test_support.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

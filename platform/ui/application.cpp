@@ -1,12 +1,12 @@
-#include "application.h"
+#include "platform/ui/application.h"
 
 #include <algorithm>
 
-#include "core/log.h"
-#include "core/notification_center.h"
-#include "sys/url_opener.h"
-#include "view_controller.h"
-#include "window.h"
+#include "platform/core/log.h"
+#include "platform/core/notification_center.h"
+#include "platform/sys/url_opener.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
-#include "core/value.h"
-#include "responder.h"
+#include "platform/core/geometry.h"
+#include "platform/core/value.h"
+#include "platform/ui/responder.h"
 
 namespace sys {
 class URLOpener;

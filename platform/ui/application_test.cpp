@@ -1,8 +1,8 @@
 // The application object: life-cycle order and notifications, interaction switch, idle
 // timer, URL opening, background tasks and device profiles.
-#include "core/notification_center.h"
-#include "sys/url_opener.h"
-#include "test_support.h"
+#include "platform/core/notification_center.h"
+#include "platform/sys/url_opener.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bezier_path.h"
+#include "platform/ui/bezier_path.h"
 
 #include <cairo.h>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/geometry.h"
+#include "platform/core/geometry.h"
 
 typedef struct _cairo cairo_t;
 

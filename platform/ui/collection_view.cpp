@@ -1,10 +1,10 @@
-#include "collection_view.h"
+#include "platform/ui/collection_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/log.h"
-#include "core/queue.h"
+#include "platform/core/log.h"
+#include "platform/core/queue.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scroll_view.h"
+#include "platform/ui/scroll_view.h"
 
 namespace ui {
 

@@ -1,12 +1,12 @@
-#include "collection_view.h"
+#include "platform/ui/collection_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/log.h"
-#include "test_support.h"
-#include "touch_injection.h"
+#include "platform/core/log.h"
+#include "platform/ui/test_support.h"
+#include "platform/ui/touch_injection.h"
 
 namespace ui {
 namespace {

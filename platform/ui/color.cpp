@@ -1,12 +1,12 @@
-#include "color.h"
+#include "platform/ui/color.h"
 
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
 
-#include "core/json.h"
-#include "image.h"
+#include "platform/core/json.h"
+#include "platform/ui/image.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "control.h"
+#include "platform/ui/control.h"
 
 #include <cairo.h>
 

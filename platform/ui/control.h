@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "label.h"
-#include "view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

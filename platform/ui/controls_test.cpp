@@ -1,5 +1,5 @@
 // Target-action, control states, buttons, sliders, switches, text fields, indicators, HUD.
-#include "test_support.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/paths.h"
-#include "test_support.h"
+#include "platform/core/paths.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

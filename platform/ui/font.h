@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "color.h"
-#include "core/geometry.h"
+#include "platform/ui/color.h"
+#include "platform/core/geometry.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,12 +1,12 @@
-#include "gesture_recognizer.h"
+#include "platform/ui/gesture_recognizer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "control.h"
-#include "core/clock.h"
-#include "core/timer.h"
-#include "view.h"
+#include "platform/ui/control.h"
+#include "platform/core/clock.h"
+#include "platform/core/timer.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
-#include "responder.h"
+#include "platform/core/geometry.h"
+#include "platform/ui/responder.h"
 
 namespace core {
 class Timer;

@@ -1,12 +1,12 @@
-#include "gesture_recognizer.h"
+#include "platform/ui/gesture_recognizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "scroll_view.h"
-#include "test_support.h"
-#include "touch_injection.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/test_support.h"
+#include "platform/ui/touch_injection.h"
 
 namespace ui {
 namespace {

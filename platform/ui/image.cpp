@@ -1,4 +1,4 @@
-#include "image.h"
+#include "platform/ui/image.h"
 
 #include <cairo.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "application.h"
-#include "core/paths.h"
+#include "platform/ui/application.h"
+#include "platform/core/paths.h"
 
 namespace ui {
 

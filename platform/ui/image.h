@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "color.h"
-#include "core/geometry.h"
+#include "platform/ui/color.h"
+#include "platform/core/geometry.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "font.h"
-#include "image.h"
-#include "view.h"
+#include "platform/ui/font.h"
+#include "platform/ui/image.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

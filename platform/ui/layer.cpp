@@ -1,13 +1,13 @@
-#include "layer.h"
+#include "platform/ui/layer.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/clock.h"
-#include "core/queue.h"
-#include "view.h"
+#include "platform/core/clock.h"
+#include "platform/core/queue.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

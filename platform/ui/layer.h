@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "animation.h"
-#include "bezier_path.h"
-#include "color.h"
-#include "core/geometry.h"
-#include "image.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/bezier_path.h"
+#include "platform/ui/color.h"
+#include "platform/core/geometry.h"
+#include "platform/ui/image.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,11 +1,11 @@
-#include "layout_constraint.h"
+#include "platform/ui/layout_constraint.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 
-#include "core/log.h"
-#include "view.h"
+#include "platform/core/log.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "layout_constraint.h"
+#include "platform/ui/layout_constraint.h"
 
 #include <gtest/gtest.h>
 
-#include "core/log.h"
-#include "test_support.h"
+#include "platform/core/log.h"
+#include "platform/ui/test_support.h"
 
 namespace ui {
 namespace {

@@ -1,8 +1,8 @@
-#include "progress_hud.h"
+#include "platform/ui/progress_hud.h"
 
 #include <algorithm>
 
-#include "core/queue.h"
+#include "platform/core/queue.h"
 
 namespace ui {
 

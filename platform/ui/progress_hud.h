@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "label.h"
-#include "view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
-#include "responder.h"
+#include "platform/ui/responder.h"
 
-#include "view.h"
-#include "window.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

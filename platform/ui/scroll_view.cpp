@@ -1,11 +1,11 @@
-#include "scroll_view.h"
+#include "platform/ui/scroll_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "animation.h"
-#include "core/clock.h"
-#include "core/timer.h"
+#include "platform/ui/animation.h"
+#include "platform/core/clock.h"
+#include "platform/core/timer.h"
 
 namespace ui {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "gesture_recognizer.h"
-#include "view.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/view.h"
 
 namespace core {
 class Timer;

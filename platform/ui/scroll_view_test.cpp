@@ -1,11 +1,11 @@
-#include "scroll_view.h"
+#include "platform/ui/scroll_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "test_support.h"
-#include "touch_injection.h"
+#include "platform/ui/test_support.h"
+#include "platform/ui/touch_injection.h"
 
 namespace ui {
 namespace {

@@ -1,16 +1,16 @@
-#include "sdl_host.h"
+#include "platform/ui/sdl_host.h"
 
 #include <SDL.h>
 #include <cairo.h>
 
 #include <cstring>
 
-#include "core/clock.h"
-#include "core/log.h"
-#include "core/queue.h"
-#include "core/timer.h"
-#include "layer.h"
-#include "window.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/queue.h"
+#include "platform/core/timer.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "application.h"
+#include "platform/ui/application.h"
 
 namespace ui {
 

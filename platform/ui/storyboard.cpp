@@ -1,8 +1,8 @@
-#include "storyboard.h"
+#include "platform/ui/storyboard.h"
 
-#include "core/log.h"
-#include "view.h"
-#include "view_controller.h"
+#include "platform/core/log.h"
+#include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
 
 namespace ui {
 

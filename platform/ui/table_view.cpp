@@ -1,8 +1,8 @@
-#include "table_view.h"
+#include "platform/ui/table_view.h"
 
 #include <algorithm>
 
-#include "core/log.h"
+#include "platform/core/log.h"
 
 namespace ui {
 

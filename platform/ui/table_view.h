@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "collection_view.h"
-#include "label.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/label.h"
 
 namespace ui {
 

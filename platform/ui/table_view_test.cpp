@@ -1,10 +1,10 @@
-#include "table_view.h"
+#include "platform/ui/table_view.h"
 
 #include <gtest/gtest.h>
 
-#include "core/log.h"
-#include "test_support.h"
-#include "touch_injection.h"
+#include "platform/core/log.h"
+#include "platform/ui/test_support.h"
+#include "platform/ui/touch_injection.h"
 
 namespace ui {
 namespace {

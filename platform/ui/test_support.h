@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "ui.h"
+#include "platform/core/clock.h"
+#include "platform/ui/ui.h"
 
 namespace ui::testing {
 

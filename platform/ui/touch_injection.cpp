@@ -1,10 +1,10 @@
-#include "touch_injection.h"
+#include "platform/ui/touch_injection.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/clock.h"
-#include "window.h"
+#include "platform/core/clock.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/geometry.h"
-#include "responder.h"
+#include "platform/core/geometry.h"
+#include "platform/ui/responder.h"
 
 namespace ui {
 

@@ -1,17 +1,17 @@
-#include "view.h"
+#include "platform/ui/view.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "application.h"
-#include "core/clock.h"
-#include "core/queue.h"
-#include "gesture_recognizer.h"
-#include "layout_constraint.h"
-#include "view_controller.h"
-#include "window.h"
+#include "platform/ui/application.h"
+#include "platform/core/clock.h"
+#include "platform/core/queue.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/layout_constraint.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "animation.h"
-#include "color.h"
-#include "core/geometry.h"
-#include "image.h"
-#include "layer.h"
-#include "responder.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/color.h"
+#include "platform/core/geometry.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layer.h"
+#include "platform/ui/responder.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,11 +1,11 @@
-#include "view_controller.h"
+#include "platform/ui/view_controller.h"
 
 #include <algorithm>
 
-#include "core/log.h"
-#include "label.h"
-#include "storyboard.h"
-#include "window.h"
+#include "platform/core/log.h"
+#include "platform/ui/label.h"
+#include "platform/ui/storyboard.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
-#include "color.h"
-#include "responder.h"
-#include "view.h"
+#include "platform/ui/application.h"
+#include "platform/ui/color.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

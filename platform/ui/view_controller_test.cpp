@@ -1,6 +1,6 @@
 // Life-cycle order of push, pop, modal presentation (full screen and over context, push
 // under a modal), child controllers, layout callbacks and the top-most lookup.
-#include "test_support.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

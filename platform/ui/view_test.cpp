@@ -1,5 +1,5 @@
 // Geometry, hierarchy, tags, layout passes, autoresizing, hit testing and coordinates.
-#include "test_support.h"
+#include "platform/ui/test_support.h"
 
 namespace {
 

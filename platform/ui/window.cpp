@@ -1,11 +1,11 @@
-#include "window.h"
+#include "platform/ui/window.h"
 
 #include <cairo.h>
 
-#include "application.h"
-#include "core/clock.h"
-#include "gesture_recognizer.h"
-#include "view_controller.h"
+#include "platform/ui/application.h"
+#include "platform/core/clock.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/view_controller.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "view.h"
+#include "platform/ui/view.h"
 
 namespace ui {
 

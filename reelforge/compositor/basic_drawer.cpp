@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/log.h"
-#include "core/paths.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 namespace reelforge {
 

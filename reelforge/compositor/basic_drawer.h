@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
+#include "platform/core/geometry.h"
 #include "platform/gpu/gpu.h"
 #include "reelforge/compositor/metal_shared_item.h"
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <thread>
 
-#include "core/log.h"
-#include "core/paths.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
 #include "reelforge/compositor/basic_drawer.h"
 #include "reelforge/compositor/drawer_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 #include "platform/gpu/image.h"
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/glitch_effect_drawer.h"

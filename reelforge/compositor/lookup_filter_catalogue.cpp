@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/paths.h"
+#include "platform/core/paths.h"
 
 namespace reelforge {
 

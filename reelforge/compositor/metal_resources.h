@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
+#include "platform/core/geometry.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/image.h"
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/geometry.h"
+#include "platform/core/geometry.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/image.h"
 #include "platform/gpu/texture_cache.h"

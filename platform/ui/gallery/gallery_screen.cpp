@@ -1,4 +1,4 @@
-#include "gallery_screen.h"
+#include "platform/ui/gallery/gallery_screen.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/ui.h"
+#include "platform/ui/ui.h"
 
 namespace ui::gallery {
 

@@ -1,8 +1,8 @@
-#include "gallery_screen.h"
+#include "platform/ui/gallery/gallery_screen.h"
 
 #include <gtest/gtest.h>
 
-#include "core/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Shows the gallery screen in a window: ui_gallery [--device phone|notch|pad] [--scale n]
 // [--snapshot out.png] [--headless].
-#include "gallery_screen.h"
-#include "ui/sdl_host.h"
+#include "platform/ui/gallery/gallery_screen.h"
+#include "platform/ui/sdl_host.h"
 
 namespace {
 
