@@ -1,4 +1,6 @@
 #include "platform/media/asset.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/media/test_fixtures.h"
-
 namespace media {
 namespace {
 
-using testing_support::ClipOptions;
-using testing_support::fixtureDir;
-using testing_support::indexClip;
+using testsupport::ClipOptions;
+using testsupport::indexClip;
+using testsupport::processDir;
 
 TEST(Asset, ReportsTracksInFileOrderWithTheirProperties) {
   ClipOptions o;
@@ -73,7 +73,7 @@ TEST(Asset, QuarterTurnMatrices) {
 }
 
 TEST(Asset, UnreadableFilesGiveAnEmptyAssetWithInvalidDuration) {
-  auto dir = fixtureDir();
+  auto dir = processDir().string();
   auto good = indexClip("plain30");
   ASSERT_FALSE(good.empty());
   std::ifstream in(good, std::ios::binary);

@@ -1,4 +1,7 @@
 #include "platform/media/asset_writer.h"
+#include "testsupport/probe.h"
+#include "testsupport/run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/media/media_audio_test_util.h"
-
 namespace media {
 namespace {
 
-using testutil::TempDir;
+using testsupport::TempDir;
 
 // Finishes the writer and waits for its handler; false if it never came (a hang).
 bool finishAndWait(AssetWriter& writer) {
@@ -74,20 +75,20 @@ TEST_P(AssetWriterModes, WritesStillsAsAMovie) {
   ASSERT_TRUE(finishAndWait(*x.writer));
   ASSERT_EQ(x.writer->status(), AssetWriterStatus::Completed) << x.writer->error()->describe();
 
-  auto j = testutil::probe(path);
-  const auto* v = testutil::streamOfType(j, "video");
+  auto j = testsupport::probeJson(path);
+  const auto* v = testsupport::streamOfType(j, "video");
   ASSERT_TRUE(v) << j.dump();
   EXPECT_EQ((*v)["codec_name"], "h264");
   EXPECT_EQ((*v)["width"], 992);
   EXPECT_EQ((*v)["height"], 744);
-  EXPECT_EQ(testutil::number(*v, "nb_read_frames"), 4);
-  EXPECT_EQ(testutil::streamOfType(j, "audio"), nullptr);
+  EXPECT_EQ(testsupport::number(*v, "nb_read_frames"), 4);
+  EXPECT_EQ(testsupport::streamOfType(j, "audio"), nullptr);
   EXPECT_NE(j["format"]["format_name"].get<std::string>().find("mov"), std::string::npos);
   // The last still lasts as long as the one before it.
-  EXPECT_NEAR(testutil::number(j["format"], "duration"), 10.0, 0.01);
+  EXPECT_NEAR(testsupport::number(j["format"], "duration"), 10.0, 0.01);
 
   std::string out;
-  testutil::run(
+  testsupport::run(
       {"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path},
       &out);
   std::vector<double> times;
@@ -108,7 +109,7 @@ TEST_P(AssetWriterModes, SessionEndSetsTheDuration) {
   x.writer->endSessionAtSourceTime(core::Time::make(9, 1));
   ASSERT_TRUE(finishAndWait(*x.writer));
   ASSERT_EQ(x.writer->status(), AssetWriterStatus::Completed);
-  EXPECT_NEAR(testutil::number(testutil::probe(path)["format"], "duration"), 9.0, 0.01);
+  EXPECT_NEAR(testsupport::number(testsupport::probeJson(path)["format"], "duration"), 9.0, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealTime, AssetWriterModes, ::testing::Bool());

@@ -7,15 +7,16 @@
 #include <cstdlib>
 
 #include "platform/media/audio_renderer.h"
-#include "platform/media/media_audio_test_util.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace media {
 namespace {
 
 TEST(AudioOutput, NullSinkPullsTheRendererAtItsVolume) {
-  testutil::TempDir dir;
+  testsupport::TempDir dir;
   const std::string path = dir.file("tone.wav");
-  ASSERT_TRUE(testutil::makeSound(path, "0.8*sin(2*PI*441*t)", 1));
+  ASSERT_TRUE(testsupport::makeSound(path, "0.8*sin(2*PI*441*t)", 1));
   AudioRenderer renderer(Asset::assetWithPath(path), nullptr);
   NullAudioOutput out;
   out.setVolume(0.5f);

@@ -7,12 +7,13 @@
 
 #include "platform/core/queue.h"
 #include "platform/media/asset.h"
-#include "platform/media/media_audio_test_util.h"
+#include "testsupport/probe.h"
+#include "testsupport/temp_dir.h"
 
 namespace media {
 namespace {
 
-using testutil::TempDir;
+using testsupport::TempDir;
 
 struct RecordingDelegate : AudioRecorderDelegate {
   std::vector<bool> finished;
@@ -79,14 +80,14 @@ TEST_F(AudioRecorderTest, RecordsTheMicrophoneIntoAnAACFile) {
   core::RunLoop::main().runOnce();
   EXPECT_EQ(delegate->finished, std::vector<bool>{true});
 
-  auto j = testutil::probe(path);
-  const auto* a = testutil::streamOfType(j, "audio");
+  auto j = testsupport::probeJson(path);
+  const auto* a = testsupport::streamOfType(j, "audio");
   ASSERT_TRUE(a) << j.dump();
   EXPECT_EQ((*a)["codec_name"], "aac");
   EXPECT_EQ((*a)["channels"], 2);
   EXPECT_EQ((*a)["sample_rate"], "44100");
-  EXPECT_EQ(testutil::streamOfType(j, "video"), nullptr);
-  EXPECT_NEAR(testutil::number(j["format"], "duration"), 1.0, 0.05);
+  EXPECT_EQ(testsupport::streamOfType(j, "video"), nullptr);
+  EXPECT_NEAR(testsupport::number(j["format"], "duration"), 1.0, 0.05);
   EXPECT_NE(j["format"]["format_name"].get<std::string>().find("mp4"), std::string::npos);
 
   // A second recording to the same place replaces the first.
@@ -96,7 +97,7 @@ TEST_F(AudioRecorderTest, RecordsTheMicrophoneIntoAnAACFile) {
   r->stop();
   core::RunLoop::main().runOnce();
   EXPECT_EQ(delegate->finished, (std::vector<bool>{true, true}));
-  EXPECT_NEAR(testutil::number(testutil::probe(path)["format"], "duration"), 0.5, 0.05);
+  EXPECT_NEAR(testsupport::number(testsupport::probeJson(path)["format"], "duration"), 0.5, 0.05);
 }
 
 TEST_F(AudioRecorderTest, FailuresAreReported) {

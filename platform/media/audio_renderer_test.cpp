@@ -7,13 +7,14 @@
 #include <map>
 
 #include "platform/media/composition.h"
-#include "platform/media/media_audio_test_util.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace media {
 namespace {
 
-using testutil::rms;
-using testutil::TempDir;
+using testsupport::rms;
+using testsupport::TempDir;
 
 constexpr int kRate = 44100;
 const double kSineRMS = 0.7 / std::sqrt(2.0);  // a sine of amplitude 0.7
@@ -66,7 +67,7 @@ protected:
     std::string path = dir_->file(name);
     auto it = expressions.find(name);
     if (it != expressions.end() && !std::filesystem::exists(path)) {
-      EXPECT_TRUE(testutil::makeSound(path, it->second, 6)) << name;
+      EXPECT_TRUE(testsupport::makeSound(path, it->second, 6)) << name;
     }
     return path;
   }

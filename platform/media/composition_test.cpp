@@ -1,8 +1,7 @@
 #include "platform/media/composition.h"
+#include "testsupport/media_fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/media/test_fixtures.h"
 
 namespace media {
 namespace {
@@ -13,10 +12,10 @@ core::TimeRange range(double start, double duration) { return core::TimeRange::m
 class CompositionTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    testing_support::ClipOptions o;
+    testsupport::ClipOptions o;
     o.frames = 60;  // 2 s
     o.tone = true;
-    clip = Asset::assetWithPath(testing_support::indexClip("clip60", o));
+    clip = Asset::assetWithPath(testsupport::indexClip("clip60", o));
     ASSERT_FALSE(clip->tracks().empty());
     video = clip->tracksWithMediaType(MediaType::Video).front();
   }

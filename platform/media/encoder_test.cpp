@@ -1,4 +1,7 @@
 #include "platform/media/encoder.h"
+#include "testsupport/probe.h"
+#include "testsupport/run.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/media/media_audio_test_util.h"
-
 namespace media {
 namespace {
 
-using testutil::TempDir;
+using testsupport::TempDir;
 
 void paint(PixelBuffer& b, uint8_t r, uint8_t g, uint8_t bl) {
   // Memory order differs by format: BGRA is B,G,R,A and ARGB is A,R,G,B.
@@ -32,8 +33,8 @@ void paint(PixelBuffer& b, uint8_t r, uint8_t g, uint8_t bl) {
 // The first decoded frame as RGB24.
 std::vector<uint8_t> firstFrameRGB(const std::string& path) {
   std::string out;
-  testutil::run({"ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                &out);
+  testsupport::run({"ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                   &out);
   return {out.begin(), out.end()};
 }
 
@@ -75,24 +76,24 @@ TEST_P(EncoderFormats, WritesAMovieThatFfprobeReads) {
   }
   ASSERT_TRUE(enc->finish(&err)) << err.describe();
 
-  auto j = testutil::probe(path);
-  const auto* v = testutil::streamOfType(j, "video");
-  const auto* a = testutil::streamOfType(j, "audio");
+  auto j = testsupport::probeJson(path);
+  const auto* v = testsupport::streamOfType(j, "video");
+  const auto* a = testsupport::streamOfType(j, "audio");
   ASSERT_TRUE(v && a) << j.dump();
   EXPECT_EQ((*v)["codec_name"], "h264");
   EXPECT_EQ((*v)["pix_fmt"], "yuv420p");
   EXPECT_EQ((*v)["width"], (c.width + 1) & ~1);  // odd sizes grow to even
   EXPECT_EQ((*v)["height"], (c.height + 1) & ~1);
-  EXPECT_EQ(testutil::number(*v, "nb_read_frames"), kFrames);
-  EXPECT_NEAR(testutil::number(*v, "duration"), 0.5, 0.001);
+  EXPECT_EQ(testsupport::number(*v, "nb_read_frames"), kFrames);
+  EXPECT_NEAR(testsupport::number(*v, "duration"), 0.5, 0.001);
   EXPECT_EQ((*a)["codec_name"], "aac");
   EXPECT_EQ((*a)["channels"], 2);
   EXPECT_EQ((*a)["sample_rate"], "44100");
-  EXPECT_NEAR(testutil::number(*a, "duration"), 0.5, 0.05);
+  EXPECT_NEAR(testsupport::number(*a, "duration"), 0.5, 0.05);
 
   // The sound was clamped to full scale before encoding (AAC itself would keep the 1.5 peaks).
   std::string decoded;
-  testutil::run({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "f32le", "-"}, &decoded);
+  testsupport::run({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "f32le", "-"}, &decoded);
   ASSERT_GT(decoded.size(), 40000u);
   float peak = 0;
   for (size_t i = 0; i + 4 <= decoded.size(); i += 4) {
@@ -103,7 +104,7 @@ TEST_P(EncoderFormats, WritesAMovieThatFfprobeReads) {
   EXPECT_GT(peak, 0.9f);
   EXPECT_LT(peak, 1.15f);
 
-  auto boxes = testutil::topLevelBoxes(path);
+  auto boxes = testsupport::topLevelBoxes(path);
   auto moov = std::find(boxes.begin(), boxes.end(), "moov");
   auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
   ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end());

@@ -10,13 +10,16 @@
 #include "platform/core/url.h"
 #include "platform/media/audio_mix.h"
 #include "platform/media/composition.h"
-#include "platform/media/test_fixtures.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/probe.h"
+#include "testsupport/run.h"
+#include "testsupport/temp_dir.h"
 
 namespace media {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::probe;
+using testsupport::probeEntries;
 
 core::Time sec(double s) { return core::Time::makeWithSeconds(s, 600); }
 core::TimeRange range(double start, double duration) { return core::TimeRange::make(sec(start), sec(duration)); }
@@ -48,7 +51,7 @@ AssetExportSessionStatus runExport(const std::shared_ptr<AssetExportSession>& s)
 }
 
 std::string outputPath(const std::string& name) {
-  auto p = testing_support::fixtureDir() + "/" + name;
+  auto p = testsupport::processDir().string() + "/" + name;
   fs::remove(p);
   return p;
 }
@@ -61,7 +64,7 @@ struct TwoClipProject {
   std::shared_ptr<MutableAudioMix> mix = MutableAudioMix::audioMix();
 
   TwoClipProject() {
-    auto clip = Asset::assetWithPath(testing_support::indexClip("tone30", {.tone = true, .title = "Beach day"}));
+    auto clip = Asset::assetWithPath(testsupport::indexClip("tone30", {.tone = true, .title = "Beach day"}));
     auto video = clip->tracksWithMediaType(MediaType::Video).at(0);
     auto audio = clip->tracksWithMediaType(MediaType::Audio).at(0);
     auto v1 = composition->addMutableTrack(MediaType::Video);
@@ -96,20 +99,20 @@ TEST(ExportSession, PassThroughExportIsReadBackWithTheRightProperties) {
   ASSERT_EQ(runExport(s), AssetExportSessionStatus::Completed) << (s->error() ? s->error()->message : "");
   EXPECT_FLOAT_EQ(s->progress(), 1.0f);
 
-  auto v = probe(path, "stream=codec_name,width,height,r_frame_rate,nb_read_frames,pix_fmt", "v:0");
+  auto v = probeEntries(path, "stream=codec_name,width,height,r_frame_rate,nb_read_frames,pix_fmt", "v:0");
   EXPECT_EQ(value(v, "codec_name"), "h264");
   EXPECT_EQ(value(v, "width"), "320");  // smaller than the preset: not scaled up
   EXPECT_EQ(value(v, "height"), "240");
   EXPECT_EQ(value(v, "r_frame_rate"), "30/1");
   EXPECT_EQ(value(v, "pix_fmt"), "yuv420p");
   std::string frames;
-  testing_support::runTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", path},
-                           &frames);
+  testsupport::run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_frames", "-of", "default=noprint_wrappers=1:nokey=1", path},
+                   &frames);
   EXPECT_EQ(std::stoi(frames), 60);
-  double duration = std::stod(value(probe(path, "format=duration"), "duration"));
+  double duration = std::stod(value(probeEntries(path, "format=duration"), "duration"));
   EXPECT_NEAR(duration, 2.0, 1.0 / 30);
-  auto a = probe(path, "stream=codec_name,sample_rate,duration", "a:0");
+  auto a = probeEntries(path, "stream=codec_name,sample_rate,duration", "a:0");
   EXPECT_EQ(value(a, "codec_name"), "aac");
   EXPECT_NEAR(std::stod(value(a, "duration")), 2.0, 0.05);
 
@@ -152,7 +155,7 @@ public:
 // spaces: the URL made from the path escapes them, the file must not.
 TEST(ExportSession, ContainerFollowsTheFileTypeAndEscapedFileURLsNameThePlainPath) {
   TwoClipProject p;
-  fs::create_directories(testing_support::fixtureDir() + "/My Movies");
+  fs::create_directories(testsupport::processDir().string() + "/My Movies");
   struct Case {
     const char* type;
     const char* brand;
@@ -168,7 +171,7 @@ TEST(ExportSession, ContainerFollowsTheFileTypeAndEscapedFileURLsNameThePlainPat
     s->audioMix = p.mix;
     ASSERT_EQ(runExport(s), AssetExportSessionStatus::Completed) << (s->error() ? s->error()->message : "");
     ASSERT_TRUE(fs::exists(path)) << k.type;
-    std::string brand = value(probe(path, "format_tags=major_brand"), "TAG:major_brand");
+    std::string brand = value(probeEntries(path, "format_tags=major_brand"), "TAG:major_brand");
     EXPECT_EQ(brand.substr(0, 2), std::string(k.brand).substr(0, 2)) << k.type;
   }
 }
@@ -210,10 +213,10 @@ TEST(ExportSession, CancelGivesStatusFiveAndNoFile) {
 
 TEST(ExportSession, BadInputFailsWithAnErrorAndLeavesNoFile) {
   TwoClipProject p;
-  auto dir = testing_support::fixtureDir();
+  auto dir = testsupport::processDir().string();
   std::ofstream(dir + "/corrupt.mp4", std::ios::binary) << std::string(2000, '\x11');
   auto audioOnly =
-      Asset::assetWithPath(testing_support::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
+      Asset::assetWithPath(testsupport::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
   struct Case {
     const char* name;
     std::shared_ptr<Asset> asset;
@@ -229,7 +232,7 @@ TEST(ExportSession, BadInputFailsWithAnErrorAndLeavesNoFile) {
       {"no video track", audioOnly, dir + "/novideo.mp4", range(0, 1), kMediaErrorNoVideoTrack},
       {"corrupt file", Asset::assetWithPath(dir + "/corrupt.mp4"), dir + "/corrupt_out.mp4", range(0, 1),
        kMediaErrorFileNotReadable},
-      {"truncated file", Asset::assetWithPath(testing_support::truncatedClip()), dir + "/cut_out.mp4", range(0, 3),
+      {"truncated file", Asset::assetWithPath(testsupport::truncatedClip()), dir + "/cut_out.mp4", range(0, 3),
        kMediaErrorDecodeFailed},
   };
   for (auto& k : cases) {
@@ -246,15 +249,15 @@ TEST(ExportSession, BadInputFailsWithAnErrorAndLeavesNoFile) {
 }
 
 TEST(ExportSession, WithoutVideoCompositionTheSourcePassesThroughUprightAndScaled) {
-  auto portrait = Asset::assetWithPath(testing_support::indexClip("portrait", {.rotate = 270}));
+  auto portrait = Asset::assetWithPath(testsupport::indexClip("portrait", {.rotate = 270}));
   auto s = AssetExportSession::exportSessionWithAsset(portrait, AssetExportPreset640x480);
   std::string path = outputPath("portrait_out.mp4");
   s->outputURL = path;
   ASSERT_EQ(runExport(s), AssetExportSessionStatus::Completed) << (s->error() ? s->error()->message : "");
-  auto v = probe(path, "stream=width,height", "v:0");
+  auto v = probeEntries(path, "stream=width,height", "v:0");
   EXPECT_EQ(value(v, "width"), "48");
   EXPECT_EQ(value(v, "height"), "64");
-  EXPECT_TRUE(probe(path, "stream=codec_type", "a").empty());  // no sound in, none out
+  EXPECT_TRUE(probeEntries(path, "stream=codec_type", "a").empty());  // no sound in, none out
 }
 
 TEST(ExportSession, PresetFitRule) {

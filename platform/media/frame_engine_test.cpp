@@ -1,4 +1,7 @@
 #include "platform/media/frame_engine.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/frame_index.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +11,10 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/media/test_fixtures.h"
-
 namespace media {
 namespace {
 
-using testing_support::frameIndexOf;
+using testsupport::frameIndexOf;
 
 core::Time sec(double s) { return core::Time::makeWithSeconds(s, 600); }
 core::TimeRange range(double start, double duration) { return core::TimeRange::make(sec(start), sec(duration)); }
@@ -70,9 +71,9 @@ private:
 };
 
 TEST(FrameEngine, CompositionDeliversTheRightSourceFrames) {
-  testing_support::ClipOptions o;
+  testsupport::ClipOptions o;
   o.frames = 30;  // 1 s: frame i covers [i/30, (i+1)/30)
-  auto clip = Asset::assetWithPath(testing_support::indexClip("idx30", o));
+  auto clip = Asset::assetWithPath(testsupport::indexClip("idx30", o));
   auto video = clip->tracksWithMediaType(MediaType::Video).at(0);
 
   // Track 1: clip 0-0.5 at 0; track 2: clip 0.5-1.0 at 0.5; a gap 1.0-1.5 on both; track 1:
@@ -119,10 +120,10 @@ TEST(FrameEngine, CompositionDeliversTheRightSourceFrames) {
 }
 
 TEST(VideoTrackDecoder, SequentialReadsDoNotSeekAndJumpsDo) {
-  testing_support::ClipOptions o;
+  testsupport::ClipOptions o;
   o.frames = 90;
   o.gop = 15;
-  auto clip = Asset::assetWithPath(testing_support::indexClip("idx90", o));
+  auto clip = Asset::assetWithPath(testsupport::indexClip("idx90", o));
   auto track = clip->tracksWithMediaType(MediaType::Video).at(0);
   auto decoder = VideoTrackDecoder::open(track->sourcePath(), track->streamIndex());
   ASSERT_TRUE(decoder);
@@ -153,8 +154,8 @@ TEST(VideoTrackDecoder, SequentialReadsDoNotSeekAndJumpsDo) {
 
 TEST(VideoTrackDecoder, TruncatedMediaDataIsAnErrorNotACrash) {
   // With the index first, a cut file still opens, but its frames stop early.
-  auto dir = testing_support::fixtureDir();
-  std::string cut = testing_support::truncatedClip();
+  auto dir = testsupport::processDir().string();
+  std::string cut = testsupport::truncatedClip();
   auto asset = Asset::assetWithPath(cut);
   ASSERT_FALSE(asset->tracks().empty());
   auto track = asset->tracks()[0];
@@ -201,7 +202,7 @@ TEST(FrameEngine, RequestsAnswerExactlyOnceAndDroppedOnesReportAnError) {
 }
 
 TEST(FrameEngine, PassThroughInstructionSkipsTheCompositor) {
-  auto clip = Asset::assetWithPath(testing_support::indexClip("idx30", {}));
+  auto clip = Asset::assetWithPath(testsupport::indexClip("idx30", {}));
   auto vc = MutableVideoComposition::videoComposition();
   vc->renderSize = {64, 48};
   auto compositor = std::make_shared<RecordingCompositor>();
@@ -220,11 +221,11 @@ TEST(FrameEngine, PassThroughInstructionSkipsTheCompositor) {
 
 TEST(FrameEngine, AssetWithoutVideoOrCompositionWithoutRenderSizeIsRefused) {
   auto audioOnly =
-      Asset::assetWithPath(testing_support::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
+      Asset::assetWithPath(testsupport::indexClip("toneonly", {.tone = true, .container = "m4a", .video = false}));
   core::Error error;
   EXPECT_FALSE(FrameEngine::create(audioOnly, nullptr, &error));
   EXPECT_EQ(error.code, kMediaErrorNoVideoTrack);
-  auto clip = Asset::assetWithPath(testing_support::indexClip("idx30", {}));
+  auto clip = Asset::assetWithPath(testsupport::indexClip("idx30", {}));
   auto vc = MutableVideoComposition::videoComposition();  // render size zero
   EXPECT_FALSE(FrameEngine::create(clip, vc, &error));
   EXPECT_EQ(error.code, kMediaErrorInvalidArgument);

@@ -19,15 +19,17 @@
 #include "platform/media/export_session.h"
 #include "platform/media/frame_engine.h"
 #include "platform/media/image_generator.h"
-#include "platform/media/test_fixtures.h"
+#include "testsupport/probe.h"
+#include "testsupport/run.h"
+#include "testsupport/temp_dir.h"
 
 namespace media {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::fixtureDir;
-using testing_support::probe;
-using testing_support::runTool;
+using testsupport::probeEntries;
+using testsupport::processDir;
+using testsupport::run;
 
 constexpr int kOK = 0;  // expected outcome: success
 
@@ -60,17 +62,17 @@ std::string readBytes(const std::string& path) {
 }
 
 std::string writeBytes(const std::string& name, const std::string& bytes) {
-  std::string path = fixtureDir() + "/" + name;
+  std::string path = processDir().string() + "/" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
 
 std::string ffmpeg(const std::string& name, std::vector<std::string> args) {
-  std::string path = fixtureDir() + "/" + name;
+  std::string path = processDir().string() + "/" + name;
   std::vector<std::string> all = {"ffmpeg", "-v", "error", "-y"};
   all.insert(all.end(), args.begin(), args.end());
   all.push_back(path);
-  return runTool(all) ? path : "";
+  return run(all) == 0 ? path : "";
 }
 
 // 3 s of 64x48 picture and a tone; `faststart` puts the index first.
@@ -301,7 +303,7 @@ TEST_P(HostileInput, GivesTheDocumentedErrorOrStatus) {
     EXPECT_EQ(result < 0 ? error.code : kOK, k.expect.audio) << error.message;
 
     // Export of the whole asset.
-    std::string out = fixtureDir() + "/out_" + std::to_string(GetParam()) + ".mp4";
+    std::string out = processDir().string() + "/out_" + std::to_string(GetParam()) + ".mp4";
     fs::remove(out);
     auto session = AssetExportSession::exportSessionWithAsset(asset, AssetExportPreset640x480);
     session->outputURL = out;
@@ -311,8 +313,8 @@ TEST_P(HostileInput, GivesTheDocumentedErrorOrStatus) {
     if (k.expect.exportCode == kOK) {
       EXPECT_EQ(session->status(), AssetExportSessionStatus::Completed)
           << (session->error() ? session->error()->message : "");
-      EXPECT_NE(probe(out, "stream=codec_type", "v:0"), "");
-      std::string d = probe(out, "format=duration");
+      EXPECT_NE(probeEntries(out, "stream=codec_type", "v:0"), "");
+      std::string d = probeEntries(out, "format=duration");
       double seconds = d.starts_with("duration=") ? std::atof(d.c_str() + 9) : -1;
       EXPECT_NEAR(seconds, asset->duration().seconds(), 0.1);
       core::Size size = session->outputSize();

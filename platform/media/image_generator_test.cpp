@@ -6,17 +6,18 @@
 #include <thread>
 
 #include "platform/media/composition.h"
-#include "platform/media/test_fixtures.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/frame_index.h"
 
 namespace media {
 namespace {
 
-using testing_support::frameIndexOf;
+using testsupport::frameIndexOf;
 
 core::Time sec(double s) { return core::Time::makeWithSeconds(s, 600); }
 
 TEST(ImageGenerator, ExactFramesFittedToTheMaximumSize) {
-  auto asset = Asset::assetWithPath(testing_support::indexClip("idx30", {}));
+  auto asset = Asset::assetWithPath(testsupport::indexClip("idx30", {}));
   auto g = AssetImageGenerator::assetImageGeneratorWithAsset(asset);
   g->requestedTimeToleranceBefore = core::Time::zero();
   g->requestedTimeToleranceAfter = core::Time::zero();
@@ -43,7 +44,7 @@ TEST(ImageGenerator, ExactFramesFittedToTheMaximumSize) {
 }
 
 TEST(ImageGenerator, AppliesThePreferredTransform) {
-  auto asset = Asset::assetWithPath(testing_support::indexClip("portrait", {.rotate = 270}));
+  auto asset = Asset::assetWithPath(testsupport::indexClip("portrait", {.rotate = 270}));
   auto g = AssetImageGenerator::assetImageGeneratorWithAsset(asset);
   auto raw = g->copyCGImageAtTime(sec(0.2));
   ASSERT_TRUE(raw);
@@ -58,7 +59,7 @@ TEST(ImageGenerator, AppliesThePreferredTransform) {
 }
 
 TEST(ImageGenerator, ManyTimesAsynchronouslyInOrderOnAWorkerThread) {
-  auto asset = Asset::assetWithPath(testing_support::indexClip("idx30", {}));
+  auto asset = Asset::assetWithPath(testsupport::indexClip("idx30", {}));
   auto g = AssetImageGenerator::assetImageGeneratorWithAsset(asset);
   std::mutex m;
   std::condition_variable cv;
@@ -83,7 +84,7 @@ TEST(ImageGenerator, ManyTimesAsynchronouslyInOrderOnAWorkerThread) {
 }
 
 TEST(ImageGenerator, ThroughAVideoComposition) {
-  auto clip = Asset::assetWithPath(testing_support::indexClip("idx30", {}));
+  auto clip = Asset::assetWithPath(testsupport::indexClip("idx30", {}));
   auto c = MutableComposition::composition();
   auto t = c->addMutableTrack(MediaType::Video);
   ASSERT_TRUE(t->insertTimeRange(core::TimeRange::make(sec(0.5), sec(0.5)), clip->tracks()[0], sec(1)));

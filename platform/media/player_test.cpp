@@ -5,12 +5,13 @@
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/queue.h"
-#include "platform/media/test_fixtures.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/frame_index.h"
 
 namespace media {
 namespace {
 
-using testing_support::frameIndexOf;
+using testsupport::frameIndexOf;
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -19,7 +20,7 @@ protected:
 };
 
 TEST_F(PlayerTest, PlaysOnTheClockAndStopsAtTheEndOnce) {
-  auto item = PlayerItem::playerItemWithAsset(Asset::assetWithPath(testing_support::indexClip("idx30", {})));
+  auto item = PlayerItem::playerItemWithAsset(Asset::assetWithPath(testsupport::indexClip("idx30", {})));
   auto player = Player::playerWithPlayerItem(item);
   int ends = 0;
   auto token = core::NotificationCenter::defaultCenter().addObserver(PlayerItemDidPlayToEndTimeNotification, item.get(),
@@ -45,7 +46,7 @@ TEST_F(PlayerTest, PlaysOnTheClockAndStopsAtTheEndOnce) {
 }
 
 TEST_F(PlayerTest, SeekClampsAndALaterSeekReplacesAnEarlierOne) {
-  auto item = PlayerItem::playerItemWithAsset(Asset::assetWithPath(testing_support::indexClip("idx30", {})));
+  auto item = PlayerItem::playerItemWithAsset(Asset::assetWithPath(testsupport::indexClip("idx30", {})));
   auto player = Player::playerWithPlayerItem(item);
   std::vector<bool> finished;
   player->seekToTime(core::Time::make(1, 4), core::Time::zero(), core::Time::zero(),

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/run.h"
+#include "testsupport/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -30,12 +33,14 @@ struct Image {
 const Image& astronaut() {
   static const Image image = [] {
     Image im{kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight * 4)};
-    const std::string cmd =
-        std::string("ffmpeg -v error -i '") + ML_ASTRONAUT_PNG + "' -vf scale=640:480 -f rawvideo -pix_fmt bgra -";
-    FILE* p = popen(cmd.c_str(), "r");
-    size_t got = p ? std::fread(im.bgra.data(), 1, im.bgra.size(), p) : 0;
-    if (p) pclose(p);
-    if (got != im.bgra.size()) im.bgra.clear();
+    std::string raw;
+    testsupport::run({"ffmpeg", "-v", "error", "-i", ML_ASTRONAUT_PNG, "-vf", "scale=640:480", "-f", "rawvideo",
+                      "-pix_fmt", "bgra", "-"},
+                     &raw);
+    if (raw.size() == im.bgra.size())
+      im.bgra.assign(raw.begin(), raw.end());
+    else
+      im.bgra.clear();
     return im;
   }();
   return image;
@@ -158,8 +163,8 @@ TEST(PersonSegmenter, RefusesBadFramesAndOrientations) {
 }
 
 TEST(PersonSegmenter, ModelFileErrorsAreValues) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ml_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testsupport::TempDir temp("ml-test");
+  const auto& dir = temp.path();
   const auto junk = dir / "junk.onnx";
   std::ofstream(junk) << "not a model";
   const auto truncated = dir / "truncated.onnx";
@@ -184,7 +189,6 @@ TEST(PersonSegmenter, ModelFileErrorsAreValues) {
     ASSERT_FALSE(r) << c.path;
     EXPECT_EQ(r.error().code, c.code) << c.path << ": " << r.error().message;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

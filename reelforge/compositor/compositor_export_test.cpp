@@ -14,13 +14,16 @@
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/metal_resources.h"
 #include "reelforge/compositor/mrw_video_compositor.h"
-#include "reelforge/model/facade/media_fixtures_test_util.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/probe.h"
+#include "testsupport/temp_dir.h"
 
 namespace reelforge {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace reelforge::testing;
+using testsupport::probeDuration;
 
 struct RGBFrame {
   int width = 0, height = 0;
@@ -33,16 +36,7 @@ struct RGBFrame {
 
 // The frame shown at `seconds`, decoded by the ffmpeg command line.
 RGBFrame decodeFrame(const std::string& path, double seconds, int width, int height) {
-  RGBFrame f{width, height, {}};
-  std::string command =
-      fmt::format("ffmpeg -v error -ss {} -i '{}' -frames:v 1 -f rawvideo -pix_fmt rgb24 -", seconds, path);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return f;
-  f.rgb.resize(static_cast<size_t>(width) * height * 3);
-  size_t got = fread(f.rgb.data(), 1, f.rgb.size(), pipe);
-  pclose(pipe);
-  if (got != f.rgb.size()) f.rgb.clear();
-  return f;
+  return RGBFrame{width, height, testsupport::decodeFrameRGB(path, seconds, width, height)};
 }
 
 std::shared_ptr<media::PixelBuffer> toBuffer(const RGBFrame& f) {
@@ -71,17 +65,14 @@ double meanDifference(const RGBFrame& actual, const std::function<std::array<flo
 class CompositorExportTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    dir = new std::string(makeTempDir("compositor-export-"));
+    temp = new testsupport::TempDir("compositor-export");
+    dir = new std::string(temp->str());
     core::Paths::setHome(*dir + "/home");
     // Flat colour regions that compression keeps, with a tone for the mix.
-    clip = new std::string(makeOnce(fixtureCacheDir(), "compositor-bars-320x240.mp4",
-                                    "ffmpeg -v error -y -f lavfi -i smptehdbars=size=320x240:rate=30:duration=2 "
-                                    "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -shortest "
-                                    "-c:v libx264 -crf 12 -pix_fmt yuv420p -c:a aac -f mp4 {out}"));
+    clip = new std::string(testsupport::colourBars("compositor-bars-320x240.mp4", 320, 240, 2));
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*dir, ec);
+    delete temp;
     delete dir;
     delete clip;
   }
@@ -134,25 +125,18 @@ protected:
     return out;
   }
 
+  static testsupport::TempDir* temp;
   static std::string* dir;
   static std::string* clip;
   std::shared_ptr<DataController> dc;
 };
+testsupport::TempDir* CompositorExportTest::temp = nullptr;
 std::string* CompositorExportTest::dir = nullptr;
 std::string* CompositorExportTest::clip = nullptr;
 
 void expectValidMovie(const std::string& path, int width, int height, double seconds) {
-  std::string out;
-  FILE* pipe = popen(fmt::format("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
-                                 "-of default=noprint_wrappers=1 '{}'",
-                                 path)
-                         .c_str(),
-                     "r");
-  ASSERT_TRUE(pipe);
-  char line[256];
-  while (fgets(line, sizeof line, pipe)) out += line;
-  EXPECT_EQ(pclose(pipe), 0) << "ffprobe rejected " << path;
-  EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+  const std::string out = testsupport::probeEntries(path, "stream=codec_name,width,height", "v:0");
+  EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << "ffprobe rejected " << path << ": " << out;
   EXPECT_NE(out.find(fmt::format("width={}", width)), std::string::npos) << out;
   EXPECT_NE(out.find(fmt::format("height={}", height)), std::string::npos) << out;
   EXPECT_NEAR(probeDuration(path, "v:0"), seconds, 0.1);
@@ -213,10 +197,9 @@ TEST_F(CompositorExportTest, GlitchFilterColoursTheExportAsItsPassPredicts) {
 TEST_F(CompositorExportTest, MaskModeMakesAMaskMovieBrightOnThePersonAndDarkElsewhere) {
   ASSERT_FALSE(std::string(COMPOSITOR_ASTRONAUT_PNG).empty()) << "python3-skimage's astronaut.png is missing";
   std::string photoClip =
-      makeOnce(fixtureCacheDir(), "compositor-astronaut-320x320.mp4",
-               fmt::format("ffmpeg -v error -y -loop 1 -framerate 30 -i '{}' -t 1 -vf scale=320:320 -c:v libx264 "
-                           "-crf 16 -pix_fmt yuv420p -f mp4 {{out}}",
-                           COMPOSITOR_ASTRONAUT_PNG));
+      testsupport::fixture("compositor-astronaut-320x320.mp4",
+                           {"-loop", "1", "-framerate", "30", "-i", COMPOSITOR_ASTRONAUT_PNG, "-t", "1", "-vf",
+                            "scale=320:320", "-c:v", "libx264", "-crf", "16", "-pix_fmt", "yuv420p"});
   ASSERT_FALSE(photoClip.empty());
   dc->shouldEnableHumanMaskGeneration(true);
   ASSERT_TRUE(MetalResources::sharedInstance()->shouldGenerateHumanMask());

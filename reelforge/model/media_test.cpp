@@ -16,6 +16,8 @@
 #include "reelforge/model/core_data.h"
 #include "reelforge/model/image_to_video_converter.h"
 #include "reelforge/model/time_text.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,19 +29,16 @@ using core::Time;
 class ModelMediaTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    dir = new fs::path(fs::temp_directory_path() / ("reelforge_model_media_" + std::to_string(getpid())));
-    fs::remove_all(*dir);
-    fs::create_directories(*dir);
-    clip = new std::string((*dir / "clip.mp4").string());
-    std::string cmd =
-        "ffmpeg -y -loglevel error -f lavfi -i testsrc=size=320x240:rate=5:duration=10 "
-        "-c:v libx264 -pix_fmt yuv420p " +
-        *clip;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    temp = new testsupport::TempDir("reelforge-model-media");
+    dir = new fs::path(temp->path());
+    clip = new std::string(testsupport::fixture(
+        "testsrc-320x240-5fps-10s.mp4",
+        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=5:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+    ASSERT_FALSE(clip->empty());
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*dir);
     delete dir;
+    delete temp;
     delete clip;
   }
   void SetUp() override {
@@ -70,6 +69,7 @@ protected:
 
   static inline fs::path* dir = nullptr;
   static inline std::string* clip = nullptr;
+  static inline testsupport::TempDir* temp = nullptr;
   std::shared_ptr<CoreData> store;
 };
 

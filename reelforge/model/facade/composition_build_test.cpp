@@ -9,8 +9,10 @@
 #include "platform/core/paths.h"
 #include "platform/media/export_session.h"
 #include "reelforge/model/facade/data_controller.h"
-#include "reelforge/model/facade/media_fixtures_test_util.h"
 #include "reelforge/model/facade/mrw_video_composition_instruction.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/probe.h"
+#include "testsupport/temp_dir.h"
 
 namespace reelforge {
 namespace {
@@ -21,28 +23,24 @@ core::Time s(double seconds) { return core::Time::makeWithSeconds(seconds, 600);
 core::TimeRange r(double start, double duration) { return core::TimeRange::make(s(start), s(duration)); }
 
 struct Files {
-  std::string dir, clip10, clip6, clip2, clip4, tone30, tone4, picture3;
+  testsupport::TempDir temp{"facade-media"};
+  std::string dir = temp.str();
+  std::string clip10, clip6, clip2, clip4, tone30, tone4, picture3;
 };
 
 class CompositionBuildTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     files_ = new Files;
-    files_->dir = testing::makeTempDir("facade-media-");
-    const std::string cache = testing::fixtureCacheDir();
-    files_->clip10 = testing::makeClip(cache, "clip10.mp4", 10, 440);
-    files_->clip6 = testing::makeClip(cache, "clip6.mp4", 6, 440);
-    files_->clip2 = testing::makeClip(cache, "clip2.mp4", 2, 440);
-    files_->clip4 = testing::makeClip(cache, "clip4.mp4", 4, 440);
-    files_->picture3 = testing::makeClip(cache, "picture3.mp4", 3, -1);
-    files_->tone30 = testing::makeTone(cache, "tone30.m4a", 30, 660);
-    files_->tone4 = testing::makeTone(cache, "tone4.m4a", 4, 880);
+    files_->clip10 = testsupport::patternClip("clip10.mp4", 10, 440);
+    files_->clip6 = testsupport::patternClip("clip6.mp4", 6, 440);
+    files_->clip2 = testsupport::patternClip("clip2.mp4", 2, 440);
+    files_->clip4 = testsupport::patternClip("clip4.mp4", 4, 440);
+    files_->picture3 = testsupport::patternClip("picture3.mp4", 3, -1);
+    files_->tone30 = testsupport::tone("tone30.m4a", 30, 660);
+    files_->tone4 = testsupport::tone("tone4.m4a", 4, 880);
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(files_->dir, ec);
-    delete files_;
-  }
+  static void TearDownTestSuite() { delete files_; }
 
   void SetUp() override {
     for (const auto* path : {&files_->clip10, &files_->clip6, &files_->clip2, &files_->clip4, &files_->picture3,
@@ -436,14 +434,14 @@ TEST_F(CompositionBuildTest, ExportedCompositionHasTheClipsLengthAndMusicWhereTh
   ASSERT_EQ(session->status(), media::AssetExportSessionStatus::Completed)
       << (session->error() ? session->error()->message : "");
 
-  EXPECT_NEAR(testing::probeDuration(out), 4.0, 0.1);
-  EXPECT_NEAR(testing::probeDuration(out, "v:0"), 4.0, 0.1);
+  EXPECT_NEAR(testsupport::probeDuration(out), 4.0, 0.1);
+  EXPECT_NEAR(testsupport::probeDuration(out, "v:0"), 4.0, 0.1);
   const int rate = 8000;
-  auto samples = testing::decodeMono(out, rate);
+  auto samples = testsupport::decodeAudio(out, rate);
   ASSERT_GT(samples.size(), static_cast<size_t>(3.5 * rate));
-  EXPECT_LT(testing::rmsBetween(samples, rate, 0.1, 0.9), 0.01);  // the clip's own tone is muted by the mix
-  EXPECT_GT(testing::rmsBetween(samples, rate, 1.2, 2.8), 0.1);   // the tone
-  EXPECT_LT(testing::rmsBetween(samples, rate, 3.2, 3.9), 0.01);  // after the kept part
+  EXPECT_LT(testsupport::rmsBetween(samples, rate, 0.1, 0.9), 0.01);  // the clip's own tone is muted by the mix
+  EXPECT_GT(testsupport::rmsBetween(samples, rate, 1.2, 2.8), 0.1);   // the tone
+  EXPECT_LT(testsupport::rmsBetween(samples, rate, 3.2, 3.9), 0.01);  // after the kept part
 }
 
 }  // namespace

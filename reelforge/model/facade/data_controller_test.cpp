@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/paths.h"
-#include "reelforge/model/facade/media_fixtures_test_util.h"
+#include "testsupport/temp_dir.h"
 
 namespace reelforge {
 namespace {
@@ -28,23 +28,19 @@ VideoPropertyPtr makeClip(double start, double end) {
 class DataControllerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    home_ = testing::makeTempDir("facade-home-");
     core::Paths::setHome(home_);
     dc_ = DataController::sharedInstance();
     dc_->removeAllMediaProperty();
     dc_->setSelectedMediaCellIndex(0);
     dc_->setSelectedMusicCellIndex(0);
   }
-  void TearDown() override {
-    dc_->removeAllMediaProperty();
-    std::error_code ec;
-    fs::remove_all(home_, ec);
-  }
+  void TearDown() override { dc_->removeAllMediaProperty(); }
   void append(const MediaPropertyPtr& record) {
     dc_->addTransitionProperty(CoreData::getNoneTransitionProperty());
     dc_->addMediaProperty(record);
   }
-  std::string home_;
+  testsupport::TempDir temp_{"facade-home"};
+  std::string home_ = temp_.str();
   std::shared_ptr<DataController> dc_;
 };
 
