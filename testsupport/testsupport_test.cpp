@@ -1,4 +1,6 @@
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,11 +58,12 @@ TEST(ChildServerTest, ReadsThePortAndStopKillsTheWholeGroup) {
   server->stop();
   server->stop();
   EXPECT_NE(::kill(child, 0), 0);
-  // Killed with its group; reaped by init, it may linger briefly as a zombie only.
-  std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-  std::string pid, name, state;
-  if (stat >> pid >> name >> state) {
-    EXPECT_EQ(state, "Z");
+  // Killed with its group: its exit is seen (pidfd readable) or it is already gone.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, grandchild, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1) << "the grandchild outlived stop()";
+    ::close(pidfd);
   }
 }
 
