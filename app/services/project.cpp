@@ -93,42 +93,41 @@ void Project::retimeSlowMotionClip(const std::shared_ptr<reelforge::VideoPropert
   if (slow) slow->updateSlowMoRange();
 }
 
-std::shared_ptr<VideoPropertyDTO> Project::videoChild() {
-  if (!video_) video_ = firstChild<VideoPropertyDTO>(guid(), managedObjectContext());
-  return video_;
+template <class Child>
+std::shared_ptr<Child> Project::child(std::shared_ptr<Child>& kept) {
+  if (!kept) kept = firstChild<Child>(guid(), managedObjectContext());
+  return kept;
 }
 
-std::shared_ptr<MaskDTO> Project::maskChild() {
-  if (!mask_) mask_ = firstChild<MaskDTO>(guid(), managedObjectContext());
-  return mask_;
+template <class Child, class Value>
+void Project::addChild(std::shared_ptr<Child>& kept, const Value& value) {
+  auto added = ProjectChildRecord::insertChild<Child>(managedObjectContext(), guid());
+  if (!added) return;
+  added->setValue(value);
+  kept = added;
+  saveContext();
 }
 
-std::shared_ptr<AIEffectListDTO> Project::aiListChild() {
-  if (!aiList_) aiList_ = firstChild<AIEffectListDTO>(guid(), managedObjectContext());
-  return aiList_;
+template <class Child, class Value>
+void Project::setChild(std::shared_ptr<Child>& kept, const Value& value) {
+  if (auto existing = child(kept))
+    existing->setValue(value);
+  else
+    addChild(kept, value);
 }
 
 void Project::addVideo(const std::shared_ptr<reelforge::VideoProperty>& clip) {
   retimeSlowMotionClip(clip);
-  auto child = ProjectChildRecord::insertChild<VideoPropertyDTO>(managedObjectContext(), guid());
-  if (!child) return;
-  child->setVideoProperty(clip);
-  video_ = child;
-  saveContext();
+  addChild(video_, clip);
 }
 
 std::shared_ptr<reelforge::VideoProperty> Project::getVideoProperty() {
-  auto child = videoChild();
-  return child ? child->videoProperty() : nullptr;
+  auto stored = child(video_);
+  return stored ? stored->value() : nullptr;
 }
 
 void Project::setVideoProperty(const std::shared_ptr<reelforge::VideoProperty>& clip) {
-  auto copy = clip ? std::dynamic_pointer_cast<reelforge::VideoProperty>(clip->copy()) : nullptr;
-  if (auto child = videoChild()) {
-    child->setVideoProperty(copy);
-  } else if (copy) {
-    addVideo(copy);
-  }
+  setChild(video_, clip ? std::dynamic_pointer_cast<reelforge::VideoProperty>(clip->copy()) : nullptr);
 }
 
 void Project::addMusics(const std::vector<std::shared_ptr<reelforge::MusicProperty>>& musics) {
@@ -145,7 +144,7 @@ void Project::addMusics(const std::vector<std::shared_ptr<reelforge::MusicProper
       core::log("ProjectSaving => MusicProperty Invalid");
       continue;
     }
-    child->setMusicProperty(music);
+    child->setValue(music);
     core::log("ProjectSaving => MusicProperty insertIntoContext");
   }
   saveContext();
@@ -157,7 +156,7 @@ std::optional<std::vector<std::shared_ptr<reelforge::MusicProperty>>> Project::g
   if (!musics_) {
     std::vector<std::shared_ptr<reelforge::MusicProperty>> records;
     for (const auto& child : read<MusicPropertyDTO>({{"parentGuid", projectGuid}}, managedObjectContext()))
-      records.push_back(child->musicProperty());
+      records.push_back(child->value());
     musics_ = std::move(records);
   }
   return musics_;
@@ -171,24 +170,13 @@ void Project::removeAllMusicProperties() {
   musics_.reset();
 }
 
-void Project::addMaskVideo(const std::optional<std::string>& fileName) {
-  auto child = ProjectChildRecord::insertChild<MaskDTO>(managedObjectContext(), guid());
-  if (!child) return;
-  child->setMaskFileName(fileName);
-  mask_ = child;
-  saveContext();
-}
+void Project::addMaskVideo(const std::optional<std::string>& fileName) { addChild(mask_, fileName); }
 
-void Project::setHumanMaskVideo(const std::optional<std::string>& fileName) {
-  if (auto child = maskChild())
-    child->setMaskFileName(fileName);
-  else
-    addMaskVideo(fileName);
-}
+void Project::setHumanMaskVideo(const std::optional<std::string>& fileName) { setChild(mask_, fileName); }
 
 std::optional<std::string> Project::getHumanMaskVideo() {
-  auto child = maskChild();
-  return child ? child->maskFileName() : std::nullopt;
+  auto stored = child(mask_);
+  return stored ? stored->value() : std::nullopt;
 }
 
 std::optional<std::string> Project::maskVideoPath() {
@@ -199,24 +187,13 @@ std::optional<std::string> Project::maskVideoPath() {
   return path;
 }
 
-void Project::addAIEffectListAsNSObject(const std::optional<core::Value>& list) {
-  auto child = ProjectChildRecord::insertChild<AIEffectListDTO>(managedObjectContext(), guid());
-  if (!child) return;
-  child->setList(list);
-  aiList_ = child;
-  saveContext();
-}
+void Project::addAIEffectListAsNSObject(const std::optional<core::Value>& list) { addChild(aiList_, list); }
 
-void Project::setAIEffectListAsNSObject(const std::optional<core::Value>& list) {
-  if (auto child = aiListChild())
-    child->setList(list);
-  else
-    addAIEffectListAsNSObject(list);
-}
+void Project::setAIEffectListAsNSObject(const std::optional<core::Value>& list) { setChild(aiList_, list); }
 
 std::optional<core::Value> Project::getAIEffctListAsNSObject() {
-  auto child = aiListChild();
-  return child ? child->list() : std::nullopt;
+  auto stored = child(aiList_);
+  return stored ? stored->value() : std::nullopt;
 }
 
 }  // namespace sonvelle

@@ -64,9 +64,15 @@ public:
   static void retimeSlowMotionClip(const std::shared_ptr<reelforge::VideoProperty>& clip);
 
 private:
-  std::shared_ptr<VideoPropertyDTO> videoChild();
-  std::shared_ptr<MaskDTO> maskChild();
-  std::shared_ptr<AIEffectListDTO> aiListChild();
+  // The child kept in `kept`, read from the store on first use.
+  template <class Child>
+  std::shared_ptr<Child> child(std::shared_ptr<Child>& kept);
+  // Inserts a child with the value, keeps it and saves the context.
+  template <class Child, class Value>
+  void addChild(std::shared_ptr<Child>& kept, const Value& value);
+  // Sets the value on the child, adding one when the project has none; does not save.
+  template <class Child, class Value>
+  void setChild(std::shared_ptr<Child>& kept, const Value& value);
   void saveContext();
 
   reelforge::Image thumbImage_;

@@ -13,7 +13,8 @@
 namespace sonvelle {
 
 // The child records of a project. None has a relationship: each names its project by carrying
-// the project's guid in "parentGuid", and has a guid of its own.
+// the project's guid in "parentGuid", and has a guid of its own. Each keeps one stored value,
+// read with value() and written with setValue().
 class ProjectChildRecord : public wickbase::MRCoreObject {
 public:
   using MRCoreObject::MRCoreObject;
@@ -30,8 +31,8 @@ public:
   static constexpr const char* entityName = "VideoPropertyDTO";
   using ProjectChildRecord::ProjectChildRecord;
   // Decoded once and kept; null when none is stored or it does not decode.
-  std::shared_ptr<reelforge::VideoProperty> videoProperty();
-  void setVideoProperty(const std::shared_ptr<reelforge::VideoProperty>& record);
+  std::shared_ptr<reelforge::VideoProperty> value();
+  void setValue(const std::shared_ptr<reelforge::VideoProperty>& record);
 
 private:
   bool decoded_ = false;
@@ -44,8 +45,8 @@ public:
   static constexpr const char* entityName = "MusicPropertyDTO";
   using ProjectChildRecord::ProjectChildRecord;
   // Null when the stored record does not decode.
-  std::shared_ptr<reelforge::MusicProperty> musicProperty() const;
-  void setMusicProperty(const std::shared_ptr<reelforge::MusicProperty>& record);
+  std::shared_ptr<reelforge::MusicProperty> value() const;
+  void setValue(const std::shared_ptr<reelforge::MusicProperty>& record);
 };
 
 // The file name of the project's person-mask movie.
@@ -53,8 +54,8 @@ class MaskDTO : public ProjectChildRecord {
 public:
   static constexpr const char* entityName = "MaskDTO";
   using ProjectChildRecord::ProjectChildRecord;
-  std::optional<std::string> maskFileName() const { return stringForKey("maskFileName"); }
-  void setMaskFileName(const std::optional<std::string>& name);
+  std::optional<std::string> value() const { return stringForKey("maskFileName"); }
+  void setValue(const std::optional<std::string>& name);
 };
 
 // The project's AI-effect ranges: an array of {"startTime", "endTime", "filter", "category"}.
@@ -64,8 +65,8 @@ class AIEffectListDTO : public ProjectChildRecord {
 public:
   static constexpr const char* entityName = "AIEffectListDTO";
   using ProjectChildRecord::ProjectChildRecord;
-  std::optional<core::Value> list() const;  // none when nothing is stored
-  void setList(const std::optional<core::Value>& list);
+  std::optional<core::Value> value() const;  // none when nothing is stored
+  void setValue(const std::optional<core::Value>& list);
 
   static core::Value encodeNonFinite(const core::Value& value);
   static core::Value decodeNonFinite(const core::Value& value);

@@ -98,8 +98,8 @@ TEST_F(ProjectStoreTest, SavingTwiceKeepsExactlyTheMusicOfTheLastSave) {
   auto stored =
       wickbase::MRCoreObject::read<MusicPropertyDTO>({{"parentGuid", guid}}, ProjectManager::defaultContext());
   ASSERT_EQ(stored.size(), 1u);
-  ASSERT_TRUE(stored[0]->musicProperty());
-  EXPECT_EQ(stored[0]->musicProperty()->intMusicSelected, 0);
+  ASSERT_TRUE(stored[0]->value());
+  EXPECT_EQ(stored[0]->value()->intMusicSelected, 0);
 }
 
 TEST_F(ProjectStoreTest, TheAIListIsAbsentUntilSavedAndKeepsAnUnfinishedRangeOpen) {
