@@ -1,19 +1,15 @@
 #include "app/services/clip_editor_link.h"
 
 #include <filesystem>
-#include <mutex>
 
+#include "app/services/resettable_shared.h"
 #include "platform/core/paths.h"
 
 namespace sonvelle {
 
 namespace {
-std::mutex linkMutex;
-std::shared_ptr<ClipEditorLink>& registeredLink() {
-  static std::shared_ptr<ClipEditorLink> link;
-  return link;
+ResettableShared<ClipEditorLink> registeredLink;
 }
-}  // namespace
 
 std::string ClipEditorLink::getDDPathToStoreMaskVideo() {
   std::string folder = core::Paths::documents() + "/MRVideos/MaskVideos/";
@@ -23,15 +19,9 @@ std::string ClipEditorLink::getDDPathToStoreMaskVideo() {
 }
 
 std::shared_ptr<ClipEditorLink> ClipEditorLink::shared() {
-  std::lock_guard lock(linkMutex);
-  auto& link = registeredLink();
-  if (!link) link = std::make_shared<ClipEditorLink>();
-  return link;
+  return registeredLink.get([] { return std::make_shared<ClipEditorLink>(); });
 }
 
-void ClipEditorLink::setShared(std::shared_ptr<ClipEditorLink> link) {
-  std::lock_guard lock(linkMutex);
-  registeredLink() = std::move(link);
-}
+void ClipEditorLink::setShared(std::shared_ptr<ClipEditorLink> link) { registeredLink.set(std::move(link)); }
 
 }  // namespace sonvelle

@@ -1,8 +1,8 @@
 #include "app/services/project_manager.h"
 
 #include <algorithm>
-#include <mutex>
 
+#include "app/services/resettable_shared.h"
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/uuid.h"
@@ -12,30 +12,21 @@ namespace sonvelle {
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<ProjectManager>& sharedManager() {
-  static std::shared_ptr<ProjectManager> manager;
-  return manager;
-}
-std::shared_ptr<wickbase::ManagedObjectContext>& sharedContext() {
-  static std::shared_ptr<wickbase::ManagedObjectContext> context;
-  return context;
-}
+ResettableShared<ProjectManager> sharedManager;
+ResettableShared<wickbase::ManagedObjectContext> sharedContext;
 
 }  // namespace
 
 std::shared_ptr<ProjectManager> ProjectManager::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& manager = sharedManager();
-  if (!manager) {
-    manager.reset(new ProjectManager());
+  return sharedManager.get([] {
+    std::shared_ptr<ProjectManager> manager(new ProjectManager());
     std::weak_ptr<ProjectManager> weak = manager;
     manager->backgroundObserver_ = core::NotificationCenter::defaultCenter().addObserver(
         ui::ApplicationDidEnterBackgroundNotification, nullptr, [weak](const core::Notification& notification) {
           if (auto self = weak.lock()) self->appEnteredBackground(notification);
         });
-  }
-  return manager;
+    return manager;
+  });
 }
 
 ProjectManager::~ProjectManager() {
@@ -43,16 +34,12 @@ ProjectManager::~ProjectManager() {
 }
 
 std::shared_ptr<wickbase::ManagedObjectContext> ProjectManager::defaultContext() {
-  std::lock_guard lock(sharedMutex);
-  auto& context = sharedContext();
-  if (!context) context = wickbase::MRKeyedContext::sharedInstance().contextForKey("CoreDataModels");
-  return context;
+  return sharedContext.get([] { return wickbase::MRKeyedContext::sharedInstance().contextForKey("CoreDataModels"); });
 }
 
 void ProjectManager::resetForTesting() {
-  std::lock_guard lock(sharedMutex);
-  sharedManager().reset();
-  sharedContext().reset();
+  sharedManager.reset();
+  sharedContext.reset();
 }
 
 const std::vector<std::shared_ptr<Project>>& ProjectManager::allProjets() {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "app/services/project_manager.h"
+#include "app/services/resettable_shared.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/user_defaults.h"
@@ -16,11 +16,7 @@ namespace sonvelle {
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<SNVLDataController>& sharedFacade() {
-  static std::shared_ptr<SNVLDataController> facade;
-  return facade;
-}
+ResettableShared<SNVLDataController> sharedFacade;
 
 // Built-in track names start with a seven-character prefix that is not shown.
 constexpr size_t kStoreTrackPrefixLength = 7;
@@ -60,19 +56,14 @@ std::shared_ptr<media::Asset> assetFor(const std::optional<core::URL>& url) {
 }  // namespace
 
 std::shared_ptr<SNVLDataController> SNVLDataController::sharedInstance() {
-  std::lock_guard lock(sharedMutex);
-  auto& facade = sharedFacade();
-  if (!facade) {
-    facade.reset(new SNVLDataController());
+  return sharedFacade.get([] {
+    std::shared_ptr<SNVLDataController> facade(new SNVLDataController());
     facade->initialization();
-  }
-  return facade;
+    return facade;
+  });
 }
 
-void SNVLDataController::resetForTesting() {
-  std::lock_guard lock(sharedMutex);
-  sharedFacade().reset();
-}
+void SNVLDataController::resetForTesting() { sharedFacade.reset(); }
 
 void SNVLDataController::initialization() {
   dataCntl = reelforge::DataController::sharedInstance();
