@@ -14,18 +14,15 @@ target_link_libraries(sonvelle_services PUBLIC
   wickbase reelforge_model reelforge_facade reelforge_compositor platform_gpu platform_ui platform_media
   platform_core)
 
-set(_ps_fixtures ${PROJECT_SOURCE_DIR}/platform/media/test_fixtures.cpp)
 sonvelle_test(NAME project_store_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/project_store_test.cpp ${CMAKE_CURRENT_LIST_DIR}/snvl_data_controller_test.cpp
-          ${_ps_fixtures}
-  LIBS sonvelle_services
+  LIBS sonvelle_services sonvelle_testsupport
   LABELS media)
 sonvelle_test(NAME snvl_ai_ranges_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/snvl_data_controller_ai_test.cpp
   LIBS sonvelle_services
   LABELS unit)
 sonvelle_test(NAME snvl_thumbnails_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/snvl_data_controller_pictures_test.cpp ${_ps_fixtures}
-          ${PROJECT_SOURCE_DIR}/reelforge/compositor/drawer_test_support.cpp
-  LIBS sonvelle_services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/snvl_data_controller_pictures_test.cpp
+  LIBS sonvelle_services sonvelle_testsupport
   LABELS gpu)

@@ -14,8 +14,9 @@
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/date.h"
 #include "platform/core/paths.h"
-#include "platform/media/test_fixtures.h"
 #include "platform/ui/application.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 #include "wickbase/mr_core_object.h"
 
 namespace sonvelle {
@@ -23,10 +24,7 @@ namespace sonvelle {
 class ProjectStoreFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    home_ = media::testing_support::fixtureDir() + "/home_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(home_);
+    home_ = homeDir_.str();
     core::Paths::setHome(home_);
     now_ = 1'700'000'000;
     core::Date::setNowProvider([this] { return now_; });
@@ -80,8 +78,8 @@ protected:
   static std::string tone() { return fixture("tone", {.tone = true, .video = false}); }
   // A picture without sound.
   static std::string silentMovie() { return fixture("silent", {}); }
-  static std::string fixture(const std::string& name, media::testing_support::ClipOptions options) {
-    std::string path = media::testing_support::indexClip(name, options);
+  static std::string fixture(const std::string& name, testsupport::ClipOptions options) {
+    std::string path = testsupport::indexClip(name, options);
     EXPECT_FALSE(path.empty()) << "ffmpeg could not make " << name;
     return path;
   }
@@ -95,6 +93,7 @@ protected:
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
   }
 
+  testsupport::TempDir homeDir_{"project-store-home"};
   std::string home_;
   double now_ = 0;
 };

@@ -154,6 +154,7 @@ TEST_F(SNVLDataControllerTest, VideoSizesFitTheBoxFromTheDisplayedSize) {
   core::Size shown = SNVLDataController::getVideoActualSizeFromAsset(turnedAsset);
   EXPECT_EQ(std::abs(shown.width), 1080);
   EXPECT_EQ(std::abs(shown.height), 1920);
+  EXPECT_LT(std::min(shown.width, shown.height), 0);  // a quarter turn shows through its sign
   EXPECT_EQ(SNVLDataController::getVideoSizeFromAsset(media::Asset::assetWithPath(home_ + "/none.mp4"), 1280),
             (core::Size{0, 0}));
 }
