@@ -1,0 +1,245 @@
+#include "platform/photos/image_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/core/queue.h"
+#include "platform/media/composition.h"
+#include "platform/photos/photos_test_support.h"
+
+namespace photos {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::LibraryFixture;
+
+struct Delivery {
+  std::shared_ptr<ui::Image> image;
+  ResultInfo info;
+  bool onMain = false;
+};
+
+class ImageManagerTest : public LibraryFixture {
+protected:
+  void SetUp() override {
+    LibraryFixture::SetUp();
+    manager = ImageManager::create(library);
+  }
+  // Runs the main queue until the request's final result came.
+  std::vector<Delivery> request(const AssetPtr& asset, core::Size target, ImageRequestOptions options,
+                                ImageContentMode mode = ImageContentMode::AspectFit) {
+    auto results = std::make_shared<std::vector<Delivery>>();
+    auto mutex = std::make_shared<std::mutex>();
+    manager->requestImageForAsset(asset, target, mode, options, [=](auto image, const ResultInfo& info) {
+      std::lock_guard lock(*mutex);
+      results->push_back({image, info, core::Queue::isMain()});
+    });
+    core::Clock::current().runUntilIdle();
+    std::lock_guard lock(*mutex);
+    return *results;
+  }
+  // A cloud entry whose original is `original` (served from its file URL unless told otherwise).
+  AssetPtr cloudAsset(const std::string& original, std::string url = "", std::string sha = "") {
+    CloudStorage storage{url.empty() ? "file://" + original : url, static_cast<int64_t>(fs::file_size(original)),
+                         sha.empty() ? sha256OfFile(original) : sha};
+    ObjectPlaceholder placeholder;
+    EXPECT_TRUE(library->performChangesAndWait([&](ChangeRequest& r) {
+      placeholder = r.creationRequestForCloudAsset(original, storage).placeholderForCreatedAsset();
+    }));
+    return library->assetWithLocalIdentifier(placeholder.localIdentifier);
+  }
+  std::shared_ptr<ImageManager> manager;
+};
+
+TEST_F(ImageManagerTest, OpportunisticGivesTheThumbnailFirstThenTheFinalImageOnMain) {
+  auto asset = importFile(testing_support::clip("wide", {.width = 640, .height = 360, .frames = 2}));
+  bool progressCalled = false;
+  ImageRequestOptions options;
+  options.progressHandler = [&](double, const auto&, bool&, const ResultInfo&) { progressCalled = true; };
+  auto results = request(asset, {640, 640}, options);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].info.degraded);
+  EXPECT_FALSE(results[1].info.degraded);
+  EXPECT_TRUE(results[0].onMain && results[1].onMain);
+  ASSERT_TRUE(results[1].image);
+  EXPECT_EQ(results[1].image->pixelWidth(), 640);
+  EXPECT_FALSE(progressCalled);  // local assets never report progress
+
+  // A grid cell fits in the kept thumbnail: one final result.
+  auto cell = request(asset, {260, 260}, options, ImageContentMode::AspectFill);
+  ASSERT_EQ(cell.size(), 1u);
+  EXPECT_FALSE(cell[0].info.degraded);
+}
+
+TEST_F(ImageManagerTest, HighQualityComesOnAWorkerAndSynchronousBeforeReturning) {
+  auto photo = importFile(testing_support::jpegWithOrientation("turned", 64, 48, 6));
+  ImageRequestOptions hq;
+  hq.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
+  auto results = request(photo, kImageManagerMaximumSize, hq);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].onMain);
+  ASSERT_TRUE(results[0].image);
+  // Stored pixels as decoded, EXIF orientation as the image's.
+  EXPECT_EQ(results[0].image->imageOrientation(), ui::ImageOrientation::Right);
+  EXPECT_EQ(results[0].image->pixelWidth(), 64);
+
+  ImageRequestOptions sync;
+  sync.synchronous = true;
+  std::shared_ptr<ui::Image> got;
+  int calls = 0;
+  ImageRequestID id = manager->requestImageForAsset(photo, {24, 32}, ImageContentMode::AspectFit, sync,
+                                                    [&](auto image, const ResultInfo& info) {
+                                                      ++calls;
+                                                      got = image;
+                                                      EXPECT_FALSE(info.degraded);
+                                                    });
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->size().width, 24);
+  EXPECT_EQ(got->size().height, 32);
+}
+
+TEST_F(ImageManagerTest, AMissingOriginalGivesNilAndAnErrorAndKeepsTheRow) {
+  auto asset = importFile(testing_support::clip("plain"));
+  fs::remove(library->pathForFile(asset->originalFile));
+  ImageRequestOptions hq;
+  hq.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
+  auto results = request(asset, {640, 640}, hq);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].image);
+  ASSERT_TRUE(results[0].info.error);
+  EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier));
+  manager->cancelImageRequest(results[0].info.requestID);  // finished: nothing happens
+  manager->cancelImageRequest(987654);                     // unknown: nothing happens
+}
+
+TEST_F(ImageManagerTest, TheCurrentVersionOfASlowMotionEditIsACompositionWithItsSegments) {
+  auto asset = importFile(testing_support::clip("fast", {.frames = 24, .fps = 120}));
+  auto quarter = core::Time::make(30, 600);  // 0.05 s
+  std::vector<EditSegment> edit = {
+      {core::TimeRange::make(core::Time::zero(), quarter), quarter},
+      {core::TimeRange::make(quarter, quarter), core::Time::make(120, 600)},  // 4x slower
+  };
+  ASSERT_TRUE(library->performChangesAndWait([&](ChangeRequest& r) { r.setEdit(asset->localIdentifier, edit); }));
+  asset = library->assetWithLocalIdentifier(asset->localIdentifier);
+
+  auto fetch = [&](VideoRequestOptions::Version version) {
+    std::promise<std::shared_ptr<media::Asset>> got;
+    VideoRequestOptions options;
+    options.version = version;
+    manager->requestAVAssetForVideo(asset, options, [&](auto playable, const void* mix, const ResultInfo&) {
+      EXPECT_EQ(mix, nullptr);
+      got.set_value(playable);
+    });
+    return got.get_future().get();
+  };
+  auto current = std::dynamic_pointer_cast<media::MutableComposition>(fetch(VideoRequestOptions::Version::Current));
+  ASSERT_TRUE(current);
+  auto tracks = current->compositionTracks();
+  ASSERT_FALSE(tracks.empty());
+  const auto& segments = tracks.front()->segments();
+  ASSERT_EQ(segments.size(), 2u);
+  EXPECT_DOUBLE_EQ(segments[1].source.duration.seconds(), 0.05);
+  EXPECT_DOUBLE_EQ(segments[1].target.duration.seconds(), 0.2);
+  auto original = fetch(VideoRequestOptions::Version::Original);
+  ASSERT_TRUE(original);
+  EXPECT_FALSE(original->isComposition());
+}
+
+class CloudTest : public ImageManagerTest {
+protected:
+  void SetUp() override {
+    ImageManagerTest::SetUp();
+    library->setCloudSource(std::make_shared<FileCloudSource>(1024));  // many progress steps
+  }
+  std::string original = testing_support::clip("cloud-original", {.width = 320, .height = 240, .frames = 40});
+  // An AV request with network access, recording progress.
+  struct Outcome {
+    std::shared_ptr<media::Asset> asset;
+    ResultInfo info;
+    std::vector<double> progress;
+    int results = 0;
+  };
+  Outcome fetchVideo(const AssetPtr& asset, double stopAt = 2.0) {
+    auto outcome = std::make_shared<Outcome>();
+    std::promise<void> done;
+    VideoRequestOptions options;
+    options.networkAccessAllowed = true;
+    options.progressHandler = [=](double p, const auto&, bool& stop, const ResultInfo&) {
+      outcome->progress.push_back(p);
+      if (p >= stopAt) stop = true;
+    };
+    manager->requestAVAssetForVideo(asset, options, [&, outcome](auto playable, const void*, const ResultInfo& info) {
+      outcome->asset = playable;
+      outcome->info = info;
+      ++outcome->results;
+      done.set_value();
+    });
+    done.get_future().wait();
+    core::Clock::current().runUntilIdle();
+    return *outcome;
+  }
+};
+
+TEST_F(CloudTest, ADownloadReportsProgressThenKeepsTheOriginal) {
+  ASSERT_GT(fs::file_size(original), 3 * 1024u);
+  auto observer = std::make_shared<testing_support::RecordingObserver>();
+  library->registerChangeObserver(observer);
+  auto asset = cloudAsset(original);
+  ASSERT_TRUE(asset && asset->isInCloud());
+  EXPECT_TRUE(manager->thumbnail(*asset));  // thumbnails come from the kept one
+
+  auto outcome = fetchVideo(asset);
+  ASSERT_TRUE(outcome.asset) << (outcome.info.error ? outcome.info.error->describe() : "");
+  EXPECT_TRUE(outcome.info.inCloud);
+  ASSERT_GE(outcome.progress.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(outcome.progress.begin(), outcome.progress.end()));
+  EXPECT_EQ(outcome.progress.back(), 1.0);
+  auto now = library->assetWithLocalIdentifier(asset->localIdentifier);
+  EXPECT_FALSE(now->isInCloud());
+  EXPECT_TRUE(fs::exists(library->pathForFile(now->originalFile)));
+  library->waitForObservers();
+  ASSERT_FALSE(observer->changes.empty());
+  EXPECT_TRUE(observer->changes.back()->touchedAsset(asset->localIdentifier));
+}
+
+TEST_F(CloudTest, FailuresKeepTheAssetInTheCloudWithTheCloudDomain) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string sha;
+  } cases[] = {
+      {"no server", "file:///nonexistent/original.mp4", ""},
+      {"wrong hash", "", std::string(64, '0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto asset = cloudAsset(original, c.url, c.sha);
+    auto outcome = fetchVideo(asset);
+    EXPECT_EQ(outcome.results, 1);
+    EXPECT_FALSE(outcome.asset);
+    ASSERT_TRUE(outcome.info.error);
+    EXPECT_EQ(outcome.info.error->domain, kCloudPhotoLibraryErrorDomain);
+    EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+  }
+  // No temporary download is left behind.
+  for (const auto& e : fs::directory_iterator(library->folder() + "/originals"))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".download")) << e.path();
+}
+
+TEST_F(CloudTest, StoppingMidDownloadGivesOneCancelledResult) {
+  auto asset = cloudAsset(original);
+  auto outcome = fetchVideo(asset, 0.3);
+  EXPECT_EQ(outcome.results, 1);
+  EXPECT_TRUE(outcome.info.cancelled);
+  EXPECT_FALSE(outcome.asset);
+  EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+}
+
+}  // namespace
+}  // namespace photos
