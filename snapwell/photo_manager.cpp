@@ -33,13 +33,16 @@ std::shared_ptr<PhotoManager> PhotoManager::photoManagerWithType(long type,
   // The selection and the observer come before the first build, so that no change made while
   // the catalogue is built is lost.
   manager->dictSelection.clear();
-  if (auto library = photos::PhotoLibrary::shared()) library->registerChangeObserver(manager);
+  if (auto library = photos::PhotoLibrary::shared()) {
+    library->registerChangeObserver(manager);
+    manager->observedLibrary_ = library;
+  }
   manager->setPhotoMediaType(type);
   return manager;
 }
 
 PhotoManager::~PhotoManager() {
-  if (auto library = photos::PhotoLibrary::shared()) library->unregisterChangeObserver(this);
+  if (auto library = observedLibrary_.lock()) library->unregisterChangeObserver(this);
 }
 
 void PhotoManager::setPhotoMediaType(long type) {

@@ -9,6 +9,7 @@
 #include "platform/photos/change.h"
 #include "platform/photos/fetch_query.h"
 #include "platform/photos/fetch_result.h"
+#include "platform/photos/photo_library.h"
 #include "platform/ui/collection_view.h"
 #include "snapwell/album_model.h"
 #include "snapwell/photo_manager_delegate.h"
@@ -63,6 +64,7 @@ private:
 
   std::shared_ptr<const photos::FetchOptions> fetchOption_;
   bool videosPlaced_ = false;
+  std::weak_ptr<photos::PhotoLibrary> observedLibrary_;
 };
 
 }  // namespace snapwell

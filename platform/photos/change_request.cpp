@@ -63,6 +63,14 @@ AssetCreationRequest& ChangeRequest::creationRequestForCloudAsset(const std::str
   return r;
 }
 
+AssetCreationRequest& ChangeRequest::creationRequestForDuplicateOfAsset(const std::string& asset) {
+  AssetCreationRequest& r = creations_.emplace_back();
+  r.source = AssetCreationRequest::Source::Duplicate;
+  r.duplicateOf = asset;
+  r.placeholder.localIdentifier = core::uuidString();
+  return r;
+}
+
 ObjectPlaceholder ChangeRequest::creationRequestForAssetCollectionWithTitle(const std::string& title) {
   ObjectPlaceholder placeholder{core::uuidString()};
   operations_.push_back([placeholder, title](LibraryIndex::Transaction& tx) -> std::expected<void, core::Error> {

@@ -22,7 +22,7 @@ struct ObjectPlaceholder {
 // One asset to add. The original is copied into the library (or moved, when moveFile is set
 // and the file is on the same file system), probed and thumbnailed before the transaction.
 struct AssetCreationRequest {
-  enum class Source { File, Image, Cloud };
+  enum class Source { File, Image, Cloud, Duplicate };
   Source source = Source::File;
   std::string path;                   // File: the original; Cloud: a local copy to probe
   std::shared_ptr<ui::Image> image;   // Image
@@ -45,6 +45,10 @@ public:
   // An asset whose original stays in the cloud; `sample` is a local copy of it, read only for
   // the asset's fields and its kept thumbnail.
   AssetCreationRequest& creationRequestForCloudAsset(const std::string& sample, CloudStorage storage);
+
+  // Another asset with the same content as an existing one (files linked, not re-probed):
+  // large libraries for tools and benchmarks.
+  AssetCreationRequest& creationRequestForDuplicateOfAsset(const std::string& asset);
 
   ObjectPlaceholder creationRequestForAssetCollectionWithTitle(const std::string& title);
   // A smart album of the given rule (tools: libraries with more smart albums).

@@ -161,13 +161,13 @@ void ImageManager::runImageRequest(AssetPtr asset, core::Size target, ImageConte
       if (!image) info.error = error;
     }
   }
-  auto deliver = [this, handler, request, image, info]() mutable {
+  auto deliver = [self = shared_from_this(), handler, request, image, info]() mutable {
     if (request->finished.exchange(true)) return;
     if (request->cancelled) {
       image = nullptr;
       info.cancelled = true;
     }
-    finishRequest(request->id);
+    self->finishRequest(request->id);
     if (handler) handler(image, info);
   };
   bool onMain = !options.synchronous && options.deliveryMode != ImageRequestOptions::DeliveryMode::HighQualityFormat;
@@ -188,9 +188,9 @@ ImageRequestID ImageManager::requestImageForAsset(const AssetPtr& asset, core::S
   }
   using Delivery = ImageRequestOptions::DeliveryMode;
   if (auto cached = cachedImage(asset->localIdentifier, targetSize, contentMode)) {
-    core::Queue::main().async([this, request, resultHandler, cached, inCloud = asset->isInCloud()] {
+    core::Queue::main().async([self = shared_from_this(), request, resultHandler, cached, inCloud = asset->isInCloud()] {
       if (request->finished.exchange(true)) return;
-      finishRequest(request->id);
+      self->finishRequest(request->id);
       ResultInfo info{request->id, inCloud};
       if (request->cancelled) info.cancelled = true;
       if (resultHandler) resultHandler(info.cancelled ? nullptr : cached, info);
@@ -204,9 +204,9 @@ ImageRequestID ImageManager::requestImageForAsset(const AssetPtr& asset, core::S
     if (thumb && (thumbIsEnough || options.deliveryMode == Delivery::FastFormat)) {
       bool degraded = !thumbIsEnough;
       core::Queue::main().async(
-          [this, request, resultHandler, thumb, targetSize, contentMode, degraded, inCloud = asset->isInCloud()] {
+          [self = shared_from_this(), request, resultHandler, thumb, targetSize, contentMode, degraded, inCloud = asset->isInCloud()] {
             if (request->finished.exchange(true)) return;
-            finishRequest(request->id);
+            self->finishRequest(request->id);
             ResultInfo info{request->id, inCloud, degraded};
             if (request->cancelled) info.cancelled = true;
             auto image = info.cancelled

@@ -276,7 +276,46 @@ struct PhotoLibrary::Prepared {
   std::vector<std::string> madeFiles;  // removed again when the transaction fails
 };
 
+// Links (or copies) a library file under the new asset's name.
+std::expected<std::string, core::Error> PhotoLibrary::linkFile(const std::string& name, const std::string& newName) {
+  if (name.empty()) return std::string();
+  std::string to = (name.starts_with("thumbnails/") ? "thumbnails/" : "originals/") + newName +
+                   fs::path(name).extension().string();
+  std::error_code ec;
+  fs::create_hard_link(pathForFile(name), pathForFile(to), ec);
+  if (ec) {
+    ec.clear();
+    fs::copy_file(pathForFile(name), pathForFile(to), ec);
+  }
+  if (ec) return std::unexpected(core::Error{kPhotosErrorDomain, 8, "cannot copy " + name + ": " + ec.message()});
+  return to;
+}
+
+std::expected<PhotoLibrary::Prepared, core::Error> PhotoLibrary::prepareDuplicate(AssetCreationRequest& request) {
+  Prepared prepared;
+  auto source = assetWithLocalIdentifier(request.duplicateOf);
+  if (!source) return std::unexpected(core::Error{kPhotosErrorDomain, 5, "no asset " + request.duplicateOf});
+  Asset& a = prepared.asset;
+  a = *source;
+  a.localIdentifier = request.placeholder.localIdentifier;
+  a.addedDate = core::Date::now();
+  a.creationDate = request.creationDate.value_or(a.addedDate);
+  a.favorite = request.favorite;
+  a.trashed = false;
+  for (std::string* file : {&a.originalFile, &a.thumbnailFile}) {
+    auto linked = linkFile(*file, a.localIdentifier);
+    if (!linked) {
+      for (const auto& f : prepared.madeFiles) removeQuietly(f);
+      return std::unexpected(linked.error());
+    }
+    *file = *linked;
+    if (!file->empty()) prepared.madeFiles.push_back(pathForFile(*file));
+  }
+  return prepared;
+}
+
 std::expected<PhotoLibrary::Prepared, core::Error> PhotoLibrary::prepareCreation(AssetCreationRequest& request) {
+  if (request.source == AssetCreationRequest::Source::Duplicate) return prepareDuplicate(request);
   Prepared prepared;
   const std::string& id = request.placeholder.localIdentifier;
   std::string source = request.path;

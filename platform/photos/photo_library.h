@@ -97,6 +97,8 @@ private:
   void deliverPendingChanges();
   struct Prepared;
   std::expected<Prepared, core::Error> prepareCreation(AssetCreationRequest& request);
+  std::expected<Prepared, core::Error> prepareDuplicate(AssetCreationRequest& request);
+  std::expected<std::string, core::Error> linkFile(const std::string& name, const std::string& newName);
 
   std::string folder_;
   std::shared_ptr<LibraryIndex> index_;
