@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/photos/photos_test_support.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/photo_library.h"
 
 namespace snapwell {
 namespace {
@@ -48,11 +49,11 @@ TEST(AlbumModelTest, GridItemZeroIsTheLastModelAndOutsideIsNil) {
   EXPECT_EQ(album.getMediaModelAtIndex(-1), nullptr);
 }
 
-class AlbumModelLibraryTest : public photos::testing_support::LibraryFixture {};
+class AlbumModelLibraryTest : public testsupport::PhotoLibraryFixture {};
 
 TEST_F(AlbumModelLibraryTest, ThreeGPPFilesCountAtCreationButGetNoModel) {
-  namespace ts = photos::testing_support;
-  auto movie = importFile(ts::copyAs(ts::clip("camera3gp", {.container = "3gp"}), "camera.mp4"));
+  namespace ts = testsupport;
+  auto movie = importFile(copyAs(ts::indexClip("camera3gp", {.container = "3gp"}), "camera.mp4"));
   importFile(ts::jpegWithOrientation("a", 64, 48, 1));
   importFile(ts::jpegWithOrientation("b", 48, 64, 1));
   ASSERT_EQ(movie->uniformTypeIdentifier, "public.3gpp");

@@ -11,12 +11,13 @@
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/photos/authorization.h"
-#include "platform/photos/photos_test_support.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/photo_library.h"
 
 namespace snapwell {
 namespace {
 
-namespace ts = photos::testing_support;
+namespace ts = testsupport;
 using photos::AuthorizationStatus;
 
 class RecordingDelegate : public PhotoManagerDelegate {
@@ -53,10 +54,10 @@ std::vector<std::string> names(const PhotoManager& manager) {
   return out;
 }
 
-class PhotoManagerTest : public ts::LibraryFixture {
+class PhotoManagerTest : public ts::PhotoLibraryFixture {
 protected:
   void SetUp() override {
-    LibraryFixture::SetUp();
+    PhotoLibraryFixture::SetUp();
     photos::Authorization::setStatus(AuthorizationStatus::Authorized);
   }
   // Lets the library's change reach the manager and the main queue apply it.
@@ -84,10 +85,10 @@ protected:
 
 TEST_F(PhotoManagerTest, TheFilterOfEachPickerType) {
   // Two-frame clips at 2 fps last exactly 1.0 s.
-  auto uhd = importFile(ts::clip("uhd", {.width = 3840, .height = 2160, .frames = 2, .fps = 2}));
-  auto tall = importFile(ts::clip("tall", {.width = 1080, .height = 2400, .frames = 2, .fps = 2}));
-  auto hd = importFile(ts::clip("hd", {.width = 1920, .height = 1080, .frames = 2, .fps = 2}));
-  auto shortClip = importFile(ts::clip("short", {.frames = 9, .fps = 10}));
+  auto uhd = importFile(ts::indexClip("uhd", {.width = 3840, .height = 2160, .frames = 2, .fps = 2}));
+  auto tall = importFile(ts::indexClip("tall", {.width = 1080, .height = 2400, .frames = 2, .fps = 2}));
+  auto hd = importFile(ts::indexClip("hd", {.width = 1920, .height = 1080, .frames = 2, .fps = 2}));
+  auto shortClip = importFile(ts::indexClip("short", {.frames = 9, .fps = 10}));
   auto photo = importFile(ts::jpegWithOrientation("photo", 64, 48, 1));
   struct Case {
     long type;
@@ -115,7 +116,7 @@ TEST_F(PhotoManagerTest, TheFilterOfEachPickerType) {
 }
 
 TEST_F(PhotoManagerTest, CatalogueOrderAndRebuilds) {
-  auto clip = importFile(ts::clip("plain"));
+  auto clip = importFile(ts::indexClip("plain"));
   auto photo = importFile(ts::jpegWithOrientation("photo", 64, 48, 1));
   createAlbum("videos", {clip});
   createAlbum("Camera Roll", {clip});
@@ -147,7 +148,7 @@ TEST_F(PhotoManagerTest, CatalogueOrderAndRebuilds) {
 
 TEST_F(PhotoManagerTest, ARebuildWithoutVideosPutsCameraRollFirst) {
   renameSmart(photos::AssetCollectionSubtype::SmartAlbumUserLibrary, "Camera Roll");
-  auto clip = importFile(ts::clip("plain"));
+  auto clip = importFile(ts::indexClip("plain"));
   importFile(ts::jpegWithOrientation("photo", 64, 48, 1));
   auto manager = PhotoManager::photoManagerWithType(0, delegate);
   EXPECT_EQ(names(*manager), (std::vector<std::string>{"Videos", "Camera Roll", "Recently Added"}));
@@ -190,7 +191,7 @@ TEST_F(PhotoManagerTest, ASavedMovieIsFoundByItsPlaceholder) {
     photos::ObjectPlaceholder placeholder;
     library->performChanges(
         [&](photos::ChangeRequest& r) {
-          placeholder = r.creationRequestForAssetFromVideo("file://" + ts::clip(name, {.frames = frames}))
+          placeholder = r.creationRequestForAssetFromVideo("file://" + ts::indexClip(name, {.frames = frames}))
                             .placeholderForCreatedAsset();
         },
         [&](bool ok, std::optional<core::Error>) { completed.set_value(ok); });

@@ -27,6 +27,7 @@ struct AssetCreationRequest {
   std::string path;                   // File: the original; Cloud: a local copy to probe
   std::shared_ptr<ui::Image> image;   // Image
   std::optional<CloudStorage> cloud;  // Cloud: where the original stays
+  std::string duplicateOf;            // Duplicate: the asset whose files and fields are reused
   bool moveFile = false;
   std::optional<core::Date> creationDate;  // default: now
   bool favorite = false;

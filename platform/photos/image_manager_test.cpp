@@ -9,13 +9,14 @@
 #include "platform/core/clock.h"
 #include "platform/core/queue.h"
 #include "platform/media/composition.h"
-#include "platform/photos/photos_test_support.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/photo_library.h"
 
 namespace photos {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::LibraryFixture;
+using testsupport::PhotoLibraryFixture;
 
 struct Delivery {
   std::shared_ptr<ui::Image> image;
@@ -23,10 +24,10 @@ struct Delivery {
   bool onMain = false;
 };
 
-class ImageManagerTest : public LibraryFixture {
+class ImageManagerTest : public PhotoLibraryFixture {
 protected:
   void SetUp() override {
-    LibraryFixture::SetUp();
+    PhotoLibraryFixture::SetUp();
     manager = ImageManager::create(library);
   }
   // Runs the main queue until the request's final result came.
@@ -56,7 +57,7 @@ protected:
 };
 
 TEST_F(ImageManagerTest, OpportunisticGivesTheThumbnailFirstThenTheFinalImageOnMain) {
-  auto asset = importFile(testing_support::clip("wide", {.width = 640, .height = 360, .frames = 2}));
+  auto asset = importFile(testsupport::indexClip("wide", {.width = 640, .height = 360, .frames = 2}));
   bool progressCalled = false;
   ImageRequestOptions options;
   options.progressHandler = [&](double, const auto&, bool&, const ResultInfo&) { progressCalled = true; };
@@ -76,7 +77,7 @@ TEST_F(ImageManagerTest, OpportunisticGivesTheThumbnailFirstThenTheFinalImageOnM
 }
 
 TEST_F(ImageManagerTest, HighQualityComesOnAWorkerAndSynchronousBeforeReturning) {
-  auto photo = importFile(testing_support::jpegWithOrientation("turned", 64, 48, 6));
+  auto photo = importFile(testsupport::jpegWithOrientation("turned", 64, 48, 6));
   ImageRequestOptions hq;
   hq.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
   auto results = request(photo, kImageManagerMaximumSize, hq);
@@ -105,7 +106,7 @@ TEST_F(ImageManagerTest, HighQualityComesOnAWorkerAndSynchronousBeforeReturning)
 }
 
 TEST_F(ImageManagerTest, AMissingOriginalGivesNilAndAnErrorAndKeepsTheRow) {
-  auto asset = importFile(testing_support::clip("plain"));
+  auto asset = importFile(testsupport::indexClip("plain"));
   fs::remove(library->pathForFile(asset->originalFile));
   ImageRequestOptions hq;
   hq.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
@@ -119,7 +120,7 @@ TEST_F(ImageManagerTest, AMissingOriginalGivesNilAndAnErrorAndKeepsTheRow) {
 }
 
 TEST_F(ImageManagerTest, TheCurrentVersionOfASlowMotionEditIsACompositionWithItsSegments) {
-  auto asset = importFile(testing_support::clip("fast", {.frames = 24, .fps = 120}));
+  auto asset = importFile(testsupport::indexClip("fast", {.frames = 24, .fps = 120}));
   auto quarter = core::Time::make(30, 600);  // 0.05 s
   std::vector<EditSegment> edit = {
       {core::TimeRange::make(core::Time::zero(), quarter), quarter},
@@ -157,7 +158,7 @@ protected:
     ImageManagerTest::SetUp();
     library->setCloudSource(std::make_shared<FileCloudSource>(1024));  // many progress steps
   }
-  std::string original = testing_support::clip("cloud-original", {.width = 320, .height = 240, .frames = 40});
+  std::string original = testsupport::indexClip("cloud-original", {.width = 320, .height = 240, .frames = 40});
   // An AV request with network access, recording progress.
   struct Outcome {
     std::shared_ptr<media::Asset> asset;
@@ -188,7 +189,7 @@ protected:
 
 TEST_F(CloudTest, ADownloadReportsProgressThenKeepsTheOriginal) {
   ASSERT_GT(fs::file_size(original), 3 * 1024u);
-  auto observer = std::make_shared<testing_support::RecordingObserver>();
+  auto observer = std::make_shared<testsupport::RecordingChangeObserver>();
   library->registerChangeObserver(observer);
   auto asset = cloudAsset(original);
   ASSERT_TRUE(asset && asset->isInCloud());

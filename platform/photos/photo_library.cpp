@@ -225,17 +225,16 @@ void PhotoLibrary::deliverPendingChanges() {
   if (entries.empty()) return;
   deliveredSeq_ = entries.back().seq;
   auto change = std::make_shared<const Change>(std::move(entries), index_, core::Date::now());
-  std::weak_ptr<PhotoLibrary> weakSelf = shared_from_this();
-  observerQueue_->async([weakSelf, change] {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    std::vector<std::shared_ptr<ChangeObserver>> live;
-    {
-      std::lock_guard lock(self->observersMutex_);
-      for (const auto& weak : self->observers_)
-        if (auto strong = weak.lock()) live.push_back(strong);
-    }
-    for (const auto& observer : live) observer->photoLibraryDidChange(change);
+  // The observers registered when the write committed; one registered later starts with the
+  // next change.
+  std::vector<std::weak_ptr<ChangeObserver>> observers;
+  {
+    std::lock_guard lock(observersMutex_);
+    observers = observers_;
+  }
+  observerQueue_->async([observers = std::move(observers), change] {
+    for (const auto& weak : observers)
+      if (auto observer = weak.lock()) observer->photoLibraryDidChange(change);
   });
 }
 
@@ -279,8 +278,8 @@ struct PhotoLibrary::Prepared {
 // Links (or copies) a library file under the new asset's name.
 std::expected<std::string, core::Error> PhotoLibrary::linkFile(const std::string& name, const std::string& newName) {
   if (name.empty()) return std::string();
-  std::string to = (name.starts_with("thumbnails/") ? "thumbnails/" : "originals/") + newName +
-                   fs::path(name).extension().string();
+  std::string to =
+      (name.starts_with("thumbnails/") ? "thumbnails/" : "originals/") + newName + fs::path(name).extension().string();
   std::error_code ec;
   fs::create_hard_link(pathForFile(name), pathForFile(to), ec);
   if (ec) {

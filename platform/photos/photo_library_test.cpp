@@ -10,22 +10,22 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
-#include "platform/media/test_fixtures.h"
 #include "platform/photos/authorization.h"
-#include "platform/photos/photos_test_support.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/photo_library.h"
 
 namespace photos {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::LibraryFixture;
+using testsupport::PhotoLibraryFixture;
 
-class PhotoLibraryTest : public LibraryFixture {};
+class PhotoLibraryTest : public PhotoLibraryFixture {};
 
 TEST_F(PhotoLibraryTest, ImportReadsTheContainerNotTheName) {
   // A 3GP file named .mp4, a clip with a quarter-turn tag, a 120 fps clip and a JPEG whose EXIF
   // turns it: the fields come from the probed content.
-  std::string threeGP = testing_support::copyAs(testing_support::clip("tiny3gp", {.container = "3gp"}), "camera.mp4");
+  std::string threeGP = copyAs(testsupport::indexClip("tiny3gp", {.container = "3gp"}), "camera.mp4");
   struct Case {
     std::string path;
     AssetMediaType type;
@@ -34,9 +34,10 @@ TEST_F(PhotoLibraryTest, ImportReadsTheContainerNotTheName) {
     bool highFrameRate;
   } cases[] = {
       {threeGP, AssetMediaType::Video, "public.3gpp", 64, 48, false},
-      {testing_support::clip("turned", {.rotate = 90}), AssetMediaType::Video, "public.mpeg-4", 48, 64, false},
-      {testing_support::clip("fast", {.frames = 24, .fps = 120}), AssetMediaType::Video, "public.mpeg-4", 64, 48, true},
-      {testing_support::jpegWithOrientation("turned-photo", 64, 48, 6), AssetMediaType::Image, "public.jpeg", 48, 64,
+      {testsupport::indexClip("turned", {.rotate = 90}), AssetMediaType::Video, "public.mpeg-4", 48, 64, false},
+      {testsupport::indexClip("fast", {.frames = 24, .fps = 120}), AssetMediaType::Video, "public.mpeg-4", 64, 48,
+       true},
+      {testsupport::jpegWithOrientation("turned-photo", 64, 48, 6), AssetMediaType::Image, "public.jpeg", 48, 64,
        false},
   };
   for (const auto& c : cases) {
@@ -59,7 +60,7 @@ TEST_F(PhotoLibraryTest, ImportReadsTheContainerNotTheName) {
 }
 
 TEST_F(PhotoLibraryTest, AFileThatDoesNotOpenAddsNothing) {
-  std::string bogus = media::testing_support::fixtureDir() + "/notes.mp4";
+  std::string bogus = dir.file("notes.mp4");
   std::ofstream(bogus) << "not a movie";
   ObjectPlaceholder placeholder;
   auto done = library->performChangesAndWait(
@@ -74,9 +75,9 @@ TEST_F(PhotoLibraryTest, AFileThatDoesNotOpenAddsNothing) {
 }
 
 TEST_F(PhotoLibraryTest, SmartAlbumsFollowTheirRulesAndTrashShowsOnlyInTheTrash) {
-  auto older = importFile(testing_support::clip("plain"), 1000);
-  auto newer = importFile(testing_support::clip("fast", {.frames = 24, .fps = 120}), 2000);
-  auto photo = importFile(testing_support::jpegWithOrientation("photo", 64, 48, 1), 1500);
+  auto older = importFile(testsupport::indexClip("plain"), 1000);
+  auto newer = importFile(testsupport::indexClip("fast", {.frames = 24, .fps = 120}), 2000);
+  auto photo = importFile(testsupport::jpegWithOrientation("photo", 64, 48, 1), 1500);
   ASSERT_TRUE(older && newer && photo);
   ObjectPlaceholder album;
   ASSERT_TRUE(library->performChangesAndWait([&](ChangeRequest& r) {
@@ -132,7 +133,7 @@ TEST_F(PhotoLibraryTest, TitlesLiveInTheIndex) {
 }
 
 TEST_F(PhotoLibraryTest, ChangeDetailsAreAnsweredPerQueryEvenAfterARefetch) {
-  auto observer = std::make_shared<testing_support::RecordingObserver>();
+  auto observer = std::make_shared<testsupport::RecordingChangeObserver>();
   library->registerChangeObserver(observer);
   auto videos =
       library->fetchAssetCollections(AssetCollectionType::SmartAlbum, AssetCollectionSubtype::SmartAlbumVideos)
@@ -142,7 +143,7 @@ TEST_F(PhotoLibraryTest, ChangeDetailsAreAnsweredPerQueryEvenAfterARefetch) {
           ->firstObject();
   auto lists = library->fetchAssetCollections(AssetCollectionType::Album, AssetCollectionSubtype::Any);
 
-  auto clip = importFile(testing_support::clip("plain"));
+  auto clip = importFile(testsupport::indexClip("plain"));
   library->waitForObservers();
   ASSERT_EQ(observer->changes.size(), 1u);
   const auto& change = observer->changes.front();
@@ -175,7 +176,7 @@ TEST_F(PhotoLibraryTest, ChangeDetailsAreAnsweredPerQueryEvenAfterARefetch) {
 }
 
 TEST_F(PhotoLibraryTest, OtherProcessesWritesArriveWhenPolled) {
-  auto observer = std::make_shared<testing_support::RecordingObserver>();
+  auto observer = std::make_shared<testsupport::RecordingChangeObserver>();
   library->registerChangeObserver(observer);
   auto other = PhotoLibrary::open(library->folder());
   ASSERT_TRUE(other);
@@ -197,7 +198,7 @@ TEST_F(PhotoLibraryTest, OtherProcessesWritesArriveWhenPolled) {
 }
 
 TEST_F(PhotoLibraryTest, ACorruptIndexIsSetAsideNeverOverwritten) {
-  std::string folder = media::testing_support::fixtureDir() + "/corrupt-library";
+  std::string folder = dir.file("corrupt-library");
   fs::create_directories(folder);
   std::ofstream(folder + "/index.sqlite") << "this is not a database, but someone's data";
   auto opened = PhotoLibrary::open(folder);

@@ -4,12 +4,13 @@
 
 #include <map>
 
-#include "platform/photos/photos_test_support.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/photo_library.h"
 
 namespace photos_import {
 namespace {
 
-namespace ts = photos::testing_support;
+namespace ts = testsupport;
 
 TEST(ImportPlanTest, RefusesWhatItCannotRead) {
   for (std::vector<std::string> args : {std::vector<std::string>{"--title", "nope=X"},
@@ -22,23 +23,34 @@ TEST(ImportPlanTest, RefusesWhatItCannotRead) {
   }
 }
 
-class ImportRunTest : public ts::LibraryFixture {};
+class ImportRunTest : public ts::PhotoLibraryFixture {};
 
 TEST_F(ImportRunTest, FillsALibraryWithAlbumsTitlesEditsTrashCloudAndCopies) {
-  std::string clip = ts::clip("plain");
+  std::string clip = ts::indexClip("plain");
   std::string photo = ts::jpegWithOrientation("photo", 64, 48, 1);
-  auto plan = parseArguments({"--title", "recents=Camera Roll", "--smart", "photos=All Photos", "--album", "Trip",
-                              "--date", "1000", clip, "--favorite", photo, "--album", "", "--trash", clip, "--edit",
-                              "0:0.5:2", clip, "--cloud", "https://example.invalid/a.mp4", clip, "--copies", "5", photo});
+  auto plan = parseArguments({"--title", "recents=Camera Roll",
+                              "--smart", "photos=All Photos",
+                              "--album", "Trip",
+                              "--date",  "1000",
+                              clip,      "--favorite",
+                              photo,     "--album",
+                              "",        "--trash",
+                              clip,      "--edit",
+                              "0:0.5:2", clip,
+                              "--cloud", "https://example.invalid/a.mp4",
+                              clip,      "--copies",
+                              "5",       photo});
   ASSERT_TRUE(plan) << plan.error();
   std::vector<std::string> report;
   auto done = runPlan(*plan, *library, &report);
   ASSERT_TRUE(done) << done.error();
   EXPECT_EQ(report.size(), 6u);
 
-  auto smart = library->fetchAssetCollections(photos::AssetCollectionType::SmartAlbum, photos::AssetCollectionSubtype::Any);
+  auto smart =
+      library->fetchAssetCollections(photos::AssetCollectionType::SmartAlbum, photos::AssetCollectionSubtype::Any);
   std::map<std::string, size_t> counts;
-  for (const auto& c : smart->objects()) counts[c->localizedTitle] = library->fetchAssetsInAssetCollection(c, nullptr)->count();
+  for (const auto& c : smart->objects())
+    counts[c->localizedTitle] = library->fetchAssetsInAssetCollection(c, nullptr)->count();
   EXPECT_EQ(counts["Camera Roll"], 2u + 1 + 1 + 5);  // the trashed clip is left out
   EXPECT_EQ(counts["All Photos"], 6u);
   EXPECT_EQ(counts["Favorites"], 1u);
