@@ -108,6 +108,22 @@ TEST_F(ThumbnailTest, TheDownloadedLookupImageColoursTheThumbnail) {
   EXPECT_LE(maxChannelDifference(*clip->imgFilteredThumbnail, *clip->imgThumbnail, inverted), 1);
 }
 
+TEST_F(ThumbnailTest, ListedProjectsGetTheirClipThumbnailsBackAfterARestart) {
+  newProject();
+  auto clip = facade()->getActiveVideoProperty();
+  clip->intFilterCategory = 2;  // numbered before the categories moved up
+  clip->intFilter = 1;
+  facade()->saveCurrentProject();
+  reopen();
+  auto stored = manager()->projectAtIndex(0)->getVideoProperty();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->imgThumbnail, nullptr);  // pictures are not stored
+  manager()->updateRequriedElements();
+  EXPECT_TRUE(stored->imgThumbnail);
+  EXPECT_EQ(stored->imgFilteredThumbnail, stored->imgThumbnail);  // no downloaded lookup image
+  EXPECT_EQ(stored->intFilterCategory, 3);
+}
+
 TEST_F(ThumbnailTest, FilterAddressesWaitForTheCatalogue) {
   EXPECT_EQ(facade()->getPathForFilterImage(3, 7), std::nullopt);
   struct Catalogue : ClipEditorLink {
