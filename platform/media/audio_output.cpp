@@ -130,6 +130,11 @@ int64_t NullAudioOutput::framesPlayed() const {
   return played_;
 }
 
+std::vector<float> NullAudioOutput::lastSamples() const {
+  std::lock_guard lock(mutex_);
+  return buffer_;
+}
+
 float NullAudioOutput::lastPeak() const {
   std::lock_guard lock(mutex_);
   return lastPeak_;

@@ -41,7 +41,8 @@ public:
   // callback runs under the sink's lock: it must not call back into the sink.
   int pull(int frames);
   int64_t framesPlayed() const;
-  float lastPeak() const;  // the largest magnitude in the last pull, after volume
+  float lastPeak() const;                  // the largest magnitude in the last pull, after volume
+  std::vector<float> lastSamples() const;  // the last pull, interleaved, after volume
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
 
