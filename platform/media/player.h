@@ -70,6 +70,7 @@ public:
   TimeObserverToken addPeriodicTimeObserverForInterval(core::Time interval, core::Queue* queue,
                                                        std::function<void(core::Time time)> block);
   bool removeTimeObserver(const TimeObserverToken& token);  // false: not one of this player's
+  size_t timeObserverCount() const { return observers_.size(); }
 
   // The frame to show now (what a player layer draws): never decodes or waits.
   std::shared_ptr<PixelBuffer> currentFrame(core::Error* error = nullptr);
