@@ -6,13 +6,15 @@
 #include <numbers>
 
 #include "platform/media/shared_audio_output.h"
-#include "platform/media/test_fixtures.h"
+#include "testsupport/frame_index.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 #include "platform/ui/test_support.h"
 
 namespace sonvelle {
 namespace {
 
-namespace fixtures = media::testing_support;
+namespace fixtures = testsupport;
 
 struct RecordingDelegate : ViewControllerProtocol {
   std::vector<std::string> calls;
@@ -176,7 +178,7 @@ TEST_F(PlayerViewTest, StillFadesWhenTheItemIsReadyAndGoesAfterThreeSecondsWhenI
   EXPECT_EQ(view->imgViewPlayerSnapshot->superview(), nullptr);
 
   view->createCurrentPlayerSnapshot();
-  load(fixtures::fixtureDir() + "/missing.mp4");  // never ready
+  load((testsupport::processDir() / "missing.mp4").string());  // never ready
   view->createCurrentPlayerSnapshot();
   EXPECT_FALSE(view->imgPlayerSnapshot);
   EXPECT_EQ(view->imgViewPlayerSnapshot->backgroundColor(), ui::Color::blackColor());

@@ -17,12 +17,12 @@
 #include "platform/media/shared_audio_output.h"
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/model/facade/data_controller.h"
-#include "reelforge/model/facade/media_fixtures_test_util.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace reelforge {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace reelforge::testing;
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -66,17 +66,17 @@ std::vector<double> levels(const std::vector<float>& samples) {
 }
 
 TEST(PreviewExportParity, PlayerAndExportShowTheSameFramesAndLevels) {
-  const std::string dir = makeTempDir("preview-parity-");
+  testsupport::TempDir temp("preview-parity");
+  const std::string dir = temp.str();
   core::Paths::setHome(dir + "/home");
-  const std::string clip =
-      makeOnce(fixtureCacheDir(), "parity-soft-320x240.mp4",
-               "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=30:duration=2,gblur=sigma=1.5 "
-               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -shortest "
-               "-c:v libx264 -crf 12 -pix_fmt yuv420p -c:a aac -f mp4 {out}");
-  const std::string music = makeOnce(fixtureCacheDir(), "parity-music.m4a",
-                                     "ffmpeg -v error -y -f lavfi -i "
-                                     "sine=frequency=660:sample_rate=44100:duration=3,volume=0.5 "
-                                     "-c:a aac -b:a 128k -f mp4 {out}");
+  // Moving detail, softened so that chroma subsampling alone does not decide the comparison.
+  const std::string clip = testsupport::fixture(
+      "parity-soft-320x240.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2,gblur=sigma=1.5", "-f",
+                                  "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-shortest", "-c:v",
+                                  "libx264", "-crf", "12", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+  const std::string music = testsupport::fixture(
+      "parity-music.m4a", {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=3,volume=0.5", "-c:a",
+                           "aac", "-b:a", "128k"});
   ASSERT_FALSE(clip.empty() || music.empty());
 
   auto dc = DataController::sharedInstance();
@@ -157,7 +157,6 @@ TEST(PreviewExportParity, PlayerAndExportShowTheSameFramesAndLevels) {
   for (size_t i = 0; i < previewLevels.size(); ++i)
     EXPECT_NEAR(previewLevels[i], exportLevels[i], 1.0) << "100 ms window " << i;
   dc->removeAllMediaProperty();
-  fs::remove_all(dir);
 }
 
 }  // namespace
