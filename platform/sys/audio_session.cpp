@@ -136,12 +136,16 @@ AudioSessionPortOverride AudioSession::outputPortOverride() const {
 
 void AudioSession::requestRecordPermission(std::function<void(bool)> response) {
   core::Queue::global(core::Queue::Priority::High).async([this, response = std::move(response)] {
-    const RecordPermission decided = recordPermission();
-    bool granted = decided == RecordPermission::Granted;
-    if (decided == RecordPermission::Undetermined) {
-      granted = backend()->captureDeviceOpens();
-      std::lock_guard lock(mutex_);
-      permission_ = granted ? RecordPermission::Granted : RecordPermission::Denied;
+    bool granted = false;
+    {
+      std::lock_guard asking(askMutex_);  // two requests at once ask the device once
+      const RecordPermission decided = recordPermission();
+      granted = decided == RecordPermission::Granted;
+      if (decided == RecordPermission::Undetermined) {
+        granted = backend()->captureDeviceOpens();
+        std::lock_guard lock(mutex_);
+        permission_ = granted ? RecordPermission::Granted : RecordPermission::Denied;
+      }
     }
     if (response) response(granted);
   });

@@ -87,6 +87,7 @@ private:
   AudioSession();
   std::shared_ptr<AudioSessionBackend> backend() const;
   mutable std::mutex mutex_;
+  std::mutex askMutex_;  // held while the first answer is found
   std::shared_ptr<AudioSessionBackend> backend_;
   AudioSessionCategory category_ = AudioSessionCategory::Ambient;
   bool active_ = false;
