@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   auto album = manager->getAlbumModelAtIndex(0);
   album->refetchItems();
+  double refetch = msSince(start);
+  start = Clock::now();
   auto images = photos::CachingImageManager::create(*library);
   photos::ImageRequestOptions options;
   options.networkAccessAllowed = true;
@@ -75,7 +77,8 @@ int main(int argc, char** argv) {
   int cells = std::min<long>(24, album->getTotalMediaCount());
   for (int i = 0; i < cells; ++i)
     images->requestImageForAsset(album->getMediaModelAtIndex(i)->getMediaAsset(), {260, 260},
-                                 photos::ImageContentMode::AspectFill, options, [&](auto, const photos::ResultInfo& info) {
+                                 photos::ImageContentMode::AspectFill, options,
+                                 [&](auto, const photos::ResultInfo& info) {
                                    if (!info.degraded) ++finals;
                                  });
   while (finals < cells) {
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
               album->getAlbumName().c_str(), album->getTotalMediaCount());
   std::printf("catalogue_build_ms_min=%.2f catalogue_build_ms_max=%.2f log_lines=%zu\n", builds.front(), builds.back(),
               logLines);
-  std::printf("grid_24_thumbnails_ms=%.2f\n", grid);
+  std::printf("first_album_refetch_ms=%.2f grid_24_thumbnails_ms=%.2f\n", refetch, grid);
   std::printf("catalogue_build_ms=%.2f\n", median);
   return 0;
 }

@@ -16,6 +16,8 @@ public:
   virtual ~ObjectSource() = default;
   virtual AssetPtr assetForRow(int64_t row) = 0;
   virtual AssetCollectionPtr collectionForRow(int64_t row) = 0;
+  // Many assets at once, in the given order (missing rows left out).
+  virtual std::vector<AssetPtr> assetsForRows(const std::vector<int64_t>& rows) = 0;
 };
 
 // The rows a fetch yielded, in order, with the query that made them. Objects are read on
@@ -36,6 +38,8 @@ public:
   std::shared_ptr<const Object> firstObject() const { return objectAtIndex(0); }
   std::shared_ptr<const Object> lastObject() const { return rows_.empty() ? nullptr : objectAtIndex(rows_.size() - 1); }
   std::vector<std::shared_ptr<const Object>> objects() const {
+    if constexpr (std::is_same_v<Object, Asset>)
+      if (source_) return source_->assetsForRows(rows_);
     std::vector<std::shared_ptr<const Object>> out;
     out.reserve(rows_.size());
     for (int64_t row : rows_)

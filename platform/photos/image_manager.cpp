@@ -188,45 +188,45 @@ ImageRequestID ImageManager::requestImageForAsset(const AssetPtr& asset, core::S
   }
   using Delivery = ImageRequestOptions::DeliveryMode;
   if (auto cached = cachedImage(asset->localIdentifier, targetSize, contentMode)) {
-    core::Queue::main().async([self = shared_from_this(), request, resultHandler, cached, inCloud = asset->isInCloud()] {
-      if (request->finished.exchange(true)) return;
-      self->finishRequest(request->id);
-      ResultInfo info{request->id, inCloud};
-      if (request->cancelled) info.cancelled = true;
-      if (resultHandler) resultHandler(info.cancelled ? nullptr : cached, info);
-    });
+    core::Queue::main().async(
+        [self = shared_from_this(), request, resultHandler, cached, inCloud = asset->isInCloud()] {
+          if (request->finished.exchange(true)) return;
+          self->finishRequest(request->id);
+          ResultInfo info{request->id, inCloud};
+          if (request->cancelled) info.cancelled = true;
+          if (resultHandler) resultHandler(info.cancelled ? nullptr : cached, info);
+        });
     return id;
   }
-  if (options.deliveryMode != Delivery::HighQualityFormat) {
-    auto thumb = thumbnail(*asset);
-    bool thumbIsEnough = thumb && !isMaximumSize(targetSize) &&
-                         scaleToTarget(displayedPixelSize(*thumb), targetSize, contentMode) <= 1.0;
-    if (thumb && (thumbIsEnough || options.deliveryMode == Delivery::FastFormat)) {
-      bool degraded = !thumbIsEnough;
-      core::Queue::main().async(
-          [self = shared_from_this(), request, resultHandler, thumb, targetSize, contentMode, degraded, inCloud = asset->isInCloud()] {
-            if (request->finished.exchange(true)) return;
-            self->finishRequest(request->id);
-            ResultInfo info{request->id, inCloud, degraded};
-            if (request->cancelled) info.cancelled = true;
-            auto image = info.cancelled
-                             ? nullptr
-                             : scaledImage(thumb, targetSize, contentMode == ImageContentMode::AspectFill, false);
-            if (resultHandler) resultHandler(image, info);
-          });
-      return id;
-    }
-    if (thumb) {
-      // Opportunistic: the kept thumbnail first, marked degraded, then the final image.
-      core::Queue::main().async([request, resultHandler, thumb, inCloud = asset->isInCloud()] {
-        if (request->finished || request->cancelled) return;
-        ResultInfo info{request->id, inCloud, true};
-        if (resultHandler) resultHandler(thumb, info);
-      });
-    }
-  }
+  // The kept thumbnail is read on a worker too, so that a grid asking for many cells never
+  // waits; what it yields is posted to the main queue before the final image.
   auto self = shared_from_this();
   core::Queue::global().async([self, asset, targetSize, contentMode, options, resultHandler, request] {
+    if (options.deliveryMode != Delivery::HighQualityFormat && !request->cancelled) {
+      auto thumb = self->thumbnail(*asset);
+      bool thumbIsEnough = thumb && !isMaximumSize(targetSize) &&
+                           scaleToTarget(displayedPixelSize(*thumb), targetSize, contentMode) <= 1.0;
+      if (thumb && (thumbIsEnough || options.deliveryMode == Delivery::FastFormat)) {
+        bool fill = contentMode == ImageContentMode::AspectFill;
+        auto image = scaledImage(thumb, targetSize, fill, false);
+        ResultInfo info{request->id, asset->isInCloud(), !thumbIsEnough};
+        core::Queue::main().async([self, request, resultHandler, image, info]() mutable {
+          if (request->finished.exchange(true)) return;
+          self->finishRequest(request->id);
+          if (request->cancelled) info.cancelled = true;
+          if (resultHandler) resultHandler(info.cancelled ? nullptr : image, info);
+        });
+        return;
+      }
+      if (thumb) {
+        // Opportunistic: the kept thumbnail first, marked degraded, then the final image.
+        core::Queue::main().async([request, resultHandler, thumb, inCloud = asset->isInCloud()] {
+          if (request->finished || request->cancelled) return;
+          ResultInfo info{request->id, inCloud, true};
+          if (resultHandler) resultHandler(thumb, info);
+        });
+      }
+    }
     self->runImageRequest(asset, targetSize, contentMode, options, resultHandler, request);
   });
   return id;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -375,6 +376,29 @@ AssetPtr LibraryIndex::assetForRow(int64_t row) {
   auto asset = readAsset(row);
   if (asset) assetCache_[row] = asset;
   return asset;
+}
+
+std::vector<AssetPtr> LibraryIndex::assetsForRows(const std::vector<int64_t>& rows) {
+  std::lock_guard lock(mutex_);
+  // Rows not cached yet are read in chunks of one query each.
+  std::vector<int64_t> missing;
+  for (int64_t row : rows)
+    if (!assetCache_.contains(row)) missing.push_back(row);
+  constexpr size_t kChunk = 500;
+  for (size_t first = 0; first < missing.size(); first += kChunk) {
+    size_t count = std::min(kChunk, missing.size() - first);
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += i ? ",?" : "?";
+    Statement st(db_, std::string("SELECT ") + kAssetColumns + " FROM assets a WHERE a.id IN (" + list + ")");
+    if (!st.ok()) break;
+    for (size_t i = 0; i < count; ++i) st.bind(missing[first + i]);
+    while (st.step()) assetCache_[st.integer(0)] = std::make_shared<const Asset>(assetFromRow(st));
+  }
+  std::vector<AssetPtr> out;
+  out.reserve(rows.size());
+  for (int64_t row : rows)
+    if (auto it = assetCache_.find(row); it != assetCache_.end()) out.push_back(it->second);
+  return out;
 }
 
 AssetCollectionPtr LibraryIndex::collectionForRow(int64_t row) {

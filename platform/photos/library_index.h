@@ -56,6 +56,7 @@ public:
   std::vector<int64_t> fetchCollectionRows(const CollectionQuery& query);
   AssetPtr assetForRow(int64_t row) override;
   AssetCollectionPtr collectionForRow(int64_t row) override;
+  std::vector<AssetPtr> assetsForRows(const std::vector<int64_t>& rows) override;
   std::optional<int64_t> assetRow(const std::string& localIdentifier);
   std::optional<int64_t> collectionRow(const std::string& localIdentifier);
   int64_t assetCount();
