@@ -12,7 +12,7 @@
 #include "platform/core/notification_center.h"
 #include "platform/core/time.h"
 #include "platform/media/player.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"

@@ -133,260 +133,239 @@ void AssetExportSession::fail(core::Error e) {
   error_ = std::move(e);
 }
 
-void AssetExportSession::run(std::function<void()> handler) {
-  auto finishWith = [&](AssetExportSessionStatus s) {
-    status_ = s;
-    if (s == AssetExportSessionStatus::Completed) progress_ = 1.0f;
-    if (handler) handler();
-  };
-  auto failWith = [&](int code, std::string message) {
-    fail(makeMediaError(code, std::move(message)));
-    finishWith(AssetExportSessionStatus::Failed);
-  };
-  if (cancelled_) return finishWith(AssetExportSessionStatus::Cancelled);
-  status_ = AssetExportSessionStatus::Exporting;
+// What one export works with once its settings are checked.
+struct ExportPlan {
+  std::string path;
+  core::Time start, duration;
+  core::Time step;
+  int64_t totalFrames = 0;
+  bool hasAudio = false;
+  int64_t totalAudioFrames = 0;
+  core::Size outSize;
+  std::unique_ptr<FrameEngine> engine;
+  std::unique_ptr<MovieEncoder> encoder;
+};
 
-  // ---- settings ----
-  std::string path = pathFromURL(outputURL);
-  if (path.empty()) return failWith(kMediaErrorCannotWrite, "no output URL");
-  auto container = containerFor(outputFileType);
-  if (!container) return failWith(kMediaErrorInvalidArgument, "unsupported output file type " + outputFileType);
-  if (!asset_ || asset_->tracks().empty()) {
-    if (asset_ && asset_->loadError()) {
-      fail(*asset_->loadError());
-      return finishWith(AssetExportSessionStatus::Failed);
-    }
-    return failWith(kMediaErrorFileNotReadable, "the asset cannot be read");
-  }
-  core::Time assetDuration = asset_->duration();
-  core::Time start = timeRange.start;
-  core::Time duration = timeRange.duration;
+namespace {
+
+// The export range within the asset; a range past the end is cut there.
+std::optional<core::Error> checkRange(const Asset& asset, core::TimeRange range, ExportPlan& plan) {
+  core::Time assetDuration = asset.duration();
+  core::Time start = range.start, duration = range.duration;
   if (!assetDuration.isNumeric() || assetDuration <= core::Time::zero())
-    return failWith(kMediaErrorInvalidTimeRange, "the asset has no duration");
+    return makeMediaError(kMediaErrorInvalidTimeRange, "the asset has no duration");
   if (!start.isNumeric() || start < core::Time::zero() || start >= assetDuration)
-    return failWith(kMediaErrorInvalidTimeRange, "export range starts outside the asset");
+    return makeMediaError(kMediaErrorInvalidTimeRange, "export range starts outside the asset");
   if (duration.isPositiveInfinity()) duration = assetDuration - start;
   if (!duration.isNumeric() || duration <= core::Time::zero())
-    return failWith(kMediaErrorInvalidTimeRange, "zero, negative or invalid export range");
-  if (start + duration > assetDuration) duration = assetDuration - start;  // a range past the end is cut there
+    return makeMediaError(kMediaErrorInvalidTimeRange, "zero, negative or invalid export range");
+  if (start + duration > assetDuration) duration = assetDuration - start;
+  plan.start = start;
+  plan.duration = duration;
+  return std::nullopt;
+}
 
+// The frame engine at the output size: the composition's render size fitted to the preset, or,
+// without a composition, the source frames scaled straight to the output size.
+std::optional<core::Error> openFrameEngine(const std::shared_ptr<Asset>& asset,
+                                           const std::shared_ptr<MutableVideoComposition>& videoComposition,
+                                           core::Size box, ExportPlan& plan) {
   core::Error error;
-  core::Size box = *presetBox(presetName_);
-  std::unique_ptr<FrameEngine> engine;
-  core::Size outSize;
   if (videoComposition) {
-    if (!videoComposition->isValid(&error)) {
-      fail(error);
-      return finishWith(AssetExportSessionStatus::Failed);
-    }
-    outSize = fitRenderSizeToPreset(videoComposition->renderSize, box);
-    engine = FrameEngine::create(asset_, videoComposition, &error);
+    if (!videoComposition->isValid(&error)) return error;
+    plan.outSize = fitRenderSizeToPreset(videoComposition->renderSize, box);
+    plan.engine = FrameEngine::create(asset, videoComposition, &error);
   } else {
-    // No composition: the source frames pass through, scaled straight to the output size.
-    auto props = MutableVideoComposition::videoCompositionWithPropertiesOfAsset(asset_);
-    outSize = fitRenderSizeToPreset(props->renderSize, box);
-    engine = FrameEngine::create(asset_, nullptr, &error, outSize);
+    auto props = MutableVideoComposition::videoCompositionWithPropertiesOfAsset(asset);
+    plan.outSize = fitRenderSizeToPreset(props->renderSize, box);
+    plan.engine = FrameEngine::create(asset, nullptr, &error, plan.outSize);
   }
-  if (!engine) {
-    fail(error);
-    return finishWith(AssetExportSessionStatus::Failed);
-  }
-  {
-    std::lock_guard lock(mutex_);
-    outputSize_ = outSize;
-  }
-  core::Time step = engine->frameDuration();
-  int64_t totalFrames = frameCount(duration, step);
+  if (!plan.engine) return error;
+  plan.step = plan.engine->frameDuration();
+  plan.totalFrames = frameCount(plan.duration, plan.step);
+  return std::nullopt;
+}
 
-  bool hasAudio = false;
-  for (auto& t : asset_->tracksWithMediaType(MediaType::Audio))
-    if (t->isDecodable()) hasAudio = true;
+// Compose on the calling thread, mix audio and encode on their own threads. Frames go to the
+// encoder in order, at most a few ahead; audio up to a frame's time goes in before it.
+class ExportPipeline {
+public:
+  ExportPipeline(ExportPlan& plan, const std::shared_ptr<Asset>& asset, const std::shared_ptr<MutableAudioMix>& mix,
+                 const std::atomic<bool>& cancelled, std::atomic<float>& progress)
+      : plan_(plan), asset_(asset), mix_(mix), cancelled_(cancelled), progress_(progress) {}
 
-  EncoderSettings settings;
-  settings.width = static_cast<int>(outSize.width);
-  settings.height = static_cast<int>(outSize.height);
-  settings.frameDuration = step;
-  settings.hasAudio = hasAudio;
-  settings.sampleRate = kSampleRate;
-  settings.channels = kChannels;
-  settings.fileType = *container;
-  settings.x264Preset = x264Preset;
-  settings.crf = crf;
-  settings.faststart = true;
-  settings.failIfExists = true;  // never overwrite a file the caller did not clear
-  std::unique_ptr<MovieEncoder> encoder = MovieEncoder::open(path, settings, &error);
-  if (!encoder) {
-    fail(error);
-    return finishWith(AssetExportSessionStatus::Failed);
-  }
-
-  // ---- pipeline: compose here, audio and encode on their own threads ----
-  VideoQueue video;
-  AudioQueue audio;
-  std::optional<core::Error> encodeError;
-  const int64_t totalAudioFrames = hasAudio ? static_cast<int64_t>(std::llround(duration.seconds() * kSampleRate)) : 0;
-
-  std::thread audioThread;
-  if (hasAudio) {
-    audioThread = std::thread([&] {
-      AudioRenderer renderer(asset_, audioMix, kSampleRate, kChannels);
-      renderer.seek(start);
-      int64_t produced = 0;
-      while (produced < totalAudioFrames) {
-        int want = static_cast<int>(std::min<int64_t>(kAudioChunkFrames, totalAudioFrames - produced));
-        std::vector<float> chunk;
-        {
-          std::lock_guard lock(audio.mutex);
-          if (!audio.spare.empty()) {
-            chunk = std::move(audio.spare.back());
-            audio.spare.pop_back();
-          }
-        }
-        chunk.assign(static_cast<size_t>(want) * kChannels, 0.0f);
-        core::Error e;
-        int got = renderer.read(chunk.data(), want, &e);
-        if (got < 0) {
-          std::lock_guard lock(audio.mutex);
-          audio.error = e;
-          break;
-        }
-        // Past the end of the sources the movie still has picture: pad with silence.
-        if (got < want && got >= 0) std::fill(chunk.begin() + static_cast<long>(got) * kChannels, chunk.end(), 0.0f);
-        produced += want;
-        std::unique_lock lock(audio.mutex);
-        audio.cv.wait(lock, [&] { return audio.stop || audio.chunks.size() < kMaxAudioChunks; });
-        if (audio.stop) return;
-        audio.chunks.push_back(std::move(chunk));
-        audio.cv.notify_all();
-      }
-      std::lock_guard lock(audio.mutex);
-      audio.done = true;
-      audio.cv.notify_all();
+  // Runs to the end, a failure or a cancel; the error of the first failure, if any.
+  std::optional<core::Error> run() {
+    if (plan_.hasAudio) audioThread_ = std::thread([this] { mixAudio(); });
+    std::thread encodeThread([this] {
+      encodeAll();
+      std::lock_guard lock(video_.mutex);
+      video_.encoderDone = true;
+      video_.cv.notify_all();
     });
+    composeAll();
+    if (composeError_ || cancelled_) stopAll();
+    waitForEncoder();
+    encodeThread.join();
+    if (encodeError_ || cancelled_) stopAll();
+    if (audioThread_.joinable()) audioThread_.join();
+    waitForCompositor();
+    plan_.engine.reset();
+    return composeError_ ? composeError_ : encodeError_;
   }
 
-  auto encodeAll = [&] {
-    int64_t audioWritten = 0;
-    // Audio up to `until` frames goes in before the video frame that starts there.
-    auto feedAudio = [&](int64_t until) -> bool {
-      while (hasAudio && audioWritten < until) {
-        std::vector<float> chunk;
-        {
-          std::unique_lock lock(audio.mutex);
-          audio.cv.wait(lock, [&] { return audio.stop || !audio.chunks.empty() || audio.done || audio.error; });
-          if (audio.error) {
-            encodeError = *audio.error;
-            return false;
-          }
-          if (audio.stop) return false;
-          if (audio.chunks.empty()) return true;  // done
-          chunk = std::move(audio.chunks.front());
-          audio.chunks.pop_front();
-          audio.cv.notify_all();
+private:
+  void mixAudio() {
+    AudioRenderer renderer(asset_, mix_, kSampleRate, kChannels);
+    renderer.seek(plan_.start);
+    int64_t produced = 0;
+    while (produced < plan_.totalAudioFrames) {
+      int want = static_cast<int>(std::min<int64_t>(kAudioChunkFrames, plan_.totalAudioFrames - produced));
+      std::vector<float> chunk;
+      {
+        std::lock_guard lock(audio_.mutex);
+        if (!audio_.spare.empty()) {
+          chunk = std::move(audio_.spare.back());
+          audio_.spare.pop_back();
         }
-        core::Error e;
-        if (!encoder->appendAudio(chunk.data(), static_cast<int>(chunk.size() / kChannels), &e)) {
-          encodeError = e;
+      }
+      chunk.assign(static_cast<size_t>(want) * kChannels, 0.0f);
+      core::Error e;
+      int got = renderer.read(chunk.data(), want, &e);
+      if (got < 0) {
+        std::lock_guard lock(audio_.mutex);
+        audio_.error = e;
+        break;
+      }
+      // Past the end of the sources the movie still has picture: pad with silence.
+      if (got < want) std::fill(chunk.begin() + static_cast<long>(got) * kChannels, chunk.end(), 0.0f);
+      produced += want;
+      std::unique_lock lock(audio_.mutex);
+      audio_.cv.wait(lock, [&] { return audio_.stop || audio_.chunks.size() < kMaxAudioChunks; });
+      if (audio_.stop) return;
+      audio_.chunks.push_back(std::move(chunk));
+      audio_.cv.notify_all();
+    }
+    std::lock_guard lock(audio_.mutex);
+    audio_.done = true;
+    audio_.cv.notify_all();
+  }
+
+  // Audio up to `until` frames goes to the encoder.
+  bool feedAudio(int64_t until) {
+    while (plan_.hasAudio && audioWritten_ < until) {
+      std::vector<float> chunk;
+      {
+        std::unique_lock lock(audio_.mutex);
+        audio_.cv.wait(lock, [&] { return audio_.stop || !audio_.chunks.empty() || audio_.done || audio_.error; });
+        if (audio_.error) {
+          encodeError_ = *audio_.error;
           return false;
         }
-        audioWritten += static_cast<int64_t>(chunk.size() / kChannels);
-        std::lock_guard lock(audio.mutex);
-        audio.spare.push_back(std::move(chunk));
+        if (audio_.stop) return false;
+        if (audio_.chunks.empty()) return true;  // done
+        chunk = std::move(audio_.chunks.front());
+        audio_.chunks.pop_front();
+        audio_.cv.notify_all();
       }
-      return true;
-    };
-    for (int64_t i = 0; i < totalFrames; ++i) {
+      core::Error e;
+      if (!plan_.encoder->appendAudio(chunk.data(), static_cast<int>(chunk.size() / kChannels), &e)) {
+        encodeError_ = e;
+        return false;
+      }
+      audioWritten_ += static_cast<int64_t>(chunk.size() / kChannels);
+      std::lock_guard lock(audio_.mutex);
+      audio_.spare.push_back(std::move(chunk));
+    }
+    return true;
+  }
+
+  void encodeAll() {
+    for (int64_t i = 0; i < plan_.totalFrames; ++i) {
       FrameEngine::Result result;
       {
-        std::unique_lock lock(video.mutex);
-        video.cv.wait(lock,
-                      [&] { return video.stop || video.ready.count(i) || (video.producerDone && !video.outstanding); });
-        if (video.stop || !video.ready.count(i)) return;
-        result = std::move(video.ready[i]);
-        video.ready.erase(i);
-        --video.outstanding;
-        video.cv.notify_all();
+        std::unique_lock lock(video_.mutex);
+        video_.cv.wait(
+            lock, [&] { return video_.stop || video_.ready.count(i) || (video_.producerDone && !video_.outstanding); });
+        if (video_.stop || !video_.ready.count(i)) return;
+        result = std::move(video_.ready[i]);
+        video_.ready.erase(i);
+        --video_.outstanding;
+        video_.cv.notify_all();
       }
       if (result.outcome != AsynchronousVideoCompositionRequest::Outcome::Composed) {
-        encodeError = result.outcome == AsynchronousVideoCompositionRequest::Outcome::Cancelled
-                          ? makeMediaError(kMediaErrorCompositorFailed, "the compositor cancelled a frame")
-                          : result.error;
+        encodeError_ = result.outcome == AsynchronousVideoCompositionRequest::Outcome::Cancelled
+                           ? makeMediaError(kMediaErrorCompositorFailed, "the compositor cancelled a frame")
+                           : result.error;
         return;
       }
-      core::Time pts = core::Time::make(step.value * i, step.timescale);
+      core::Time pts = core::Time::make(plan_.step.value * i, plan_.step.timescale);
       int64_t audioUntil = static_cast<int64_t>(std::llround(pts.seconds() * kSampleRate));
-      if (!feedAudio(std::min(audioUntil, totalAudioFrames))) return;
+      if (!feedAudio(std::min(audioUntil, plan_.totalAudioFrames))) return;
       core::Error e;
-      if (!encoder->appendVideo(*result.frame, pts, &e)) {
-        encodeError = e;
+      if (!plan_.encoder->appendVideo(*result.frame, pts, &e)) {
+        encodeError_ = e;
         return;
       }
-      progress_ = static_cast<float>(i + 1) / static_cast<float>(totalFrames + 1);
+      progress_ = static_cast<float>(i + 1) / static_cast<float>(plan_.totalFrames + 1);
     }
-    feedAudio(totalAudioFrames);
-  };
-  std::thread encodeThread([&] {
-    encodeAll();
-    std::lock_guard lock(video.mutex);
-    video.encoderDone = true;
-    video.cv.notify_all();
-  });
+    feedAudio(plan_.totalAudioFrames);
+  }
 
-  // Compose in order, at most a few frames ahead of the encoder.
-  std::optional<core::Error> composeError;
-  for (int64_t i = 0; i < totalFrames; ++i) {
-    {
-      std::unique_lock lock(video.mutex);
-      while (!video.stop && !video.encoderDone && video.outstanding >= kMaxFramesInFlight && !cancelled_)
-        video.cv.wait_for(lock, std::chrono::milliseconds(50));
-      if (video.stop || video.encoderDone) break;
-      ++video.outstanding;
+  // Requests frames in order, at most kMaxFramesInFlight ahead of the encoder.
+  void composeAll() {
+    for (int64_t i = 0; i < plan_.totalFrames; ++i) {
+      {
+        std::unique_lock lock(video_.mutex);
+        while (!video_.stop && !video_.encoderDone && video_.outstanding >= kMaxFramesInFlight && !cancelled_)
+          video_.cv.wait_for(lock, std::chrono::milliseconds(50));
+        if (video_.stop || video_.encoderDone) break;
+        ++video_.outstanding;
+      }
+      if (cancelled_) {
+        std::lock_guard lock(video_.mutex);
+        --video_.outstanding;
+        break;
+      }
+      core::Time t = plan_.start + core::Time::make(plan_.step.value * i, plan_.step.timescale);
+      core::Error e;
+      bool started = plan_.engine->requestFrame(
+          t,
+          [this, i](FrameEngine::Result r) {
+            std::lock_guard lock(video_.mutex);
+            video_.ready[i] = std::move(r);
+            video_.cv.notify_all();
+          },
+          &e);
+      if (!started) {
+        composeError_ = e;
+        std::lock_guard lock(video_.mutex);
+        --video_.outstanding;
+        break;
+      }
     }
-    if (cancelled_) {
-      std::lock_guard lock(video.mutex);
-      --video.outstanding;
-      break;
-    }
-    core::Time t = start + core::Time::make(step.value * i, step.timescale);
-    core::Error e;
-    bool started = engine->requestFrame(
-        t,
-        [&video, i](FrameEngine::Result r) {
-          std::lock_guard lock(video.mutex);
-          video.ready[i] = std::move(r);
-          video.cv.notify_all();
-        },
-        &e);
-    if (!started) {
-      composeError = e;
-      std::lock_guard lock(video.mutex);
-      --video.outstanding;
-      break;
-    }
+    std::lock_guard lock(video_.mutex);
+    video_.producerDone = true;
+    video_.cv.notify_all();
   }
-  {
-    std::lock_guard lock(video.mutex);
-    video.producerDone = true;
-    video.cv.notify_all();
-  }
-  // Wait for the encoder, checking for a cancel while it drains.
-  auto stopAll = [&] {
-    engine->cancelAllPendingRequests();
+
+  void stopAll() {
+    plan_.engine->cancelAllPendingRequests();
     {
-      std::lock_guard lock(video.mutex);
-      video.stop = true;
-      video.cv.notify_all();
+      std::lock_guard lock(video_.mutex);
+      video_.stop = true;
+      video_.cv.notify_all();
     }
-    std::lock_guard lock(audio.mutex);
-    audio.stop = true;
-    audio.cv.notify_all();
-  };
-  if (composeError || cancelled_) stopAll();
-  {
-    // A cancel during the drain must still stop the encoder promptly.
-    std::unique_lock lock(video.mutex);
-    while (!video.stop && !video.encoderDone) {
-      video.cv.wait_for(lock, std::chrono::milliseconds(20));
+    std::lock_guard lock(audio_.mutex);
+    audio_.stop = true;
+    audio_.cv.notify_all();
+  }
+
+  // A cancel during the drain must still stop the encoder promptly.
+  void waitForEncoder() {
+    std::unique_lock lock(video_.mutex);
+    while (!video_.stop && !video_.encoderDone) {
+      video_.cv.wait_for(lock, std::chrono::milliseconds(20));
       if (cancelled_) {
         lock.unlock();
         stopAll();
@@ -394,33 +373,91 @@ void AssetExportSession::run(std::function<void()> handler) {
       }
     }
   }
-  encodeThread.join();
-  if (encodeError || cancelled_) stopAll();
-  if (audioThread.joinable()) audioThread.join();
-  // Requests still inside the compositor hold references to `video`; wait for them to answer.
-  {
-    std::unique_lock lock(video.mutex);
-    video.cv.wait(lock, [&] {
-      int64_t answered = static_cast<int64_t>(video.ready.size());
-      return video.outstanding <= answered || video.outstanding <= 0;
+
+  // Requests still inside the compositor hold references to this pipeline; wait for them to answer.
+  void waitForCompositor() {
+    std::unique_lock lock(video_.mutex);
+    video_.cv.wait(lock, [&] {
+      int64_t answered = static_cast<int64_t>(video_.ready.size());
+      return video_.outstanding <= answered || video_.outstanding <= 0;
     });
   }
-  engine.reset();
 
+  ExportPlan& plan_;
+  const std::shared_ptr<Asset>& asset_;
+  const std::shared_ptr<MutableAudioMix>& mix_;
+  const std::atomic<bool>& cancelled_;
+  std::atomic<float>& progress_;
+  VideoQueue video_;
+  AudioQueue audio_;
+  std::thread audioThread_;
+  int64_t audioWritten_ = 0;
+  std::optional<core::Error> composeError_, encodeError_;
+};
+
+}  // namespace
+
+std::optional<core::Error> AssetExportSession::prepare(ExportPlan& plan) {
+  plan.path = pathFromURL(outputURL);
+  if (plan.path.empty()) return makeMediaError(kMediaErrorCannotWrite, "no output URL");
+  auto container = containerFor(outputFileType);
+  if (!container) return makeMediaError(kMediaErrorInvalidArgument, "unsupported output file type " + outputFileType);
+  if (!asset_ || asset_->tracks().empty()) {
+    if (asset_ && asset_->loadError()) return *asset_->loadError();
+    return makeMediaError(kMediaErrorFileNotReadable, "the asset cannot be read");
+  }
+  if (auto e = checkRange(*asset_, timeRange, plan)) return e;
+  if (auto e = openFrameEngine(asset_, videoComposition, *presetBox(presetName_), plan)) return e;
+  {
+    std::lock_guard lock(mutex_);
+    outputSize_ = plan.outSize;
+  }
+  for (auto& t : asset_->tracksWithMediaType(MediaType::Audio))
+    if (t->isDecodable()) plan.hasAudio = true;
+  if (plan.hasAudio) plan.totalAudioFrames = static_cast<int64_t>(std::llround(plan.duration.seconds() * kSampleRate));
+
+  EncoderSettings settings;
+  settings.width = static_cast<int>(plan.outSize.width);
+  settings.height = static_cast<int>(plan.outSize.height);
+  settings.frameDuration = plan.step;
+  settings.hasAudio = plan.hasAudio;
+  settings.sampleRate = kSampleRate;
+  settings.channels = kChannels;
+  settings.fileType = *container;
+  settings.x264Preset = x264Preset;
+  settings.crf = crf;
+  settings.faststart = true;
+  settings.failIfExists = true;  // never overwrite a file the caller did not clear
+  core::Error error;
+  plan.encoder = MovieEncoder::open(plan.path, settings, &error);
+  if (!plan.encoder) return error;
+  return std::nullopt;
+}
+
+void AssetExportSession::run(std::function<void()> handler) {
+  auto finishWith = [&](AssetExportSessionStatus s, std::optional<core::Error> e = std::nullopt) {
+    if (e) fail(std::move(*e));
+    status_ = s;
+    if (s == AssetExportSessionStatus::Completed) progress_ = 1.0f;
+    if (handler) handler();
+  };
+  if (cancelled_) return finishWith(AssetExportSessionStatus::Cancelled);
+  status_ = AssetExportSessionStatus::Exporting;
+
+  ExportPlan plan;
+  if (auto e = prepare(plan)) return finishWith(AssetExportSessionStatus::Failed, std::move(e));
+  auto failure = ExportPipeline(plan, asset_, audioMix, cancelled_, progress_).run();
   if (cancelled_) {
-    encoder->abort();
+    plan.encoder->abort();
     return finishWith(AssetExportSessionStatus::Cancelled);
   }
-  if (composeError || encodeError) {
-    encoder->abort();
-    fail(composeError ? *composeError : *encodeError);
-    return finishWith(AssetExportSessionStatus::Failed);
+  if (failure) {
+    plan.encoder->abort();
+    return finishWith(AssetExportSessionStatus::Failed, std::move(failure));
   }
-  encoder->setEndTime(duration);
-  if (!encoder->finish(&error)) {
-    fail(error);
-    return finishWith(AssetExportSessionStatus::Failed);
-  }
+  plan.encoder->setEndTime(plan.duration);
+  core::Error error;
+  if (!plan.encoder->finish(&error)) return finishWith(AssetExportSessionStatus::Failed, error);
   finishWith(AssetExportSessionStatus::Completed);
 }
 

@@ -17,6 +17,7 @@
 namespace media {
 
 class MutableAudioMix;
+struct ExportPlan;
 
 inline constexpr const char* AssetExportPreset640x480 = "AssetExportPreset640x480";
 inline constexpr const char* AssetExportPreset1280x720 = "AssetExportPreset1280x720";
@@ -77,6 +78,8 @@ public:
 private:
   AssetExportSession(std::shared_ptr<Asset> asset, std::string presetName);
   void run(std::function<void()> handler);
+  // Checks the settings, opens the frame engine and the encoder.
+  std::optional<core::Error> prepare(ExportPlan& plan);
   void fail(core::Error e);
   std::shared_ptr<Asset> asset_;
   std::string presetName_;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view_controller.h"
 

@@ -232,9 +232,4 @@ private:
   double lastDistance_ = 0, lastTime_ = 0, velocity_ = 0;
 };
 
-namespace detail {
-// The window's way in: recognisers first, then the hit views (unless cancelled).
-void dispatchTouchEvent(const Event& event);
-}  // namespace detail
-
 }  // namespace ui

@@ -4,7 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/core/clock.h"
-#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/gesture_dispatch.h"
 #include "platform/ui/view_controller.h"
 
 namespace ui {

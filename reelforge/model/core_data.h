@@ -13,7 +13,10 @@
 #include "reelforge/model/image.h"
 #include "reelforge/model/media_property.h"
 #include "reelforge/model/music_property.h"
-#include "reelforge/model/other_properties.h"
+#include "reelforge/model/image_property.h"
+#include "reelforge/model/img_video_property.h"
+#include "reelforge/model/theme_property.h"
+#include "reelforge/model/transition_property.h"
 #include "reelforge/model/video_composition_property.h"
 #include "reelforge/model/video_property.h"
 

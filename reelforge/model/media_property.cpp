@@ -5,7 +5,10 @@
 #include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "reelforge/model/music_property.h"
-#include "reelforge/model/other_properties.h"
+#include "reelforge/model/image_property.h"
+#include "reelforge/model/img_video_property.h"
+#include "reelforge/model/theme_property.h"
+#include "reelforge/model/transition_property.h"
 #include "reelforge/model/time_text.h"
 #include "reelforge/model/video_property.h"
 

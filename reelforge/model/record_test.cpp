@@ -9,7 +9,10 @@
 #include "platform/media/composition.h"
 #include "reelforge/model/image_to_video_converter.h"
 #include "reelforge/model/music_property.h"
-#include "reelforge/model/other_properties.h"
+#include "reelforge/model/image_property.h"
+#include "reelforge/model/img_video_property.h"
+#include "reelforge/model/theme_property.h"
+#include "reelforge/model/transition_property.h"
 #include "reelforge/model/video_property.h"
 #include "wickbase/mr_core_object.h"
 #include <unistd.h>

@@ -11,7 +11,9 @@
 #include "reelforge/model/core_data.h"
 #include "reelforge/model/image_to_video_converter.h"
 #include "reelforge/model/music_property.h"
-#include "reelforge/model/other_properties.h"
+#include "reelforge/model/image_property.h"
+#include "reelforge/model/img_video_property.h"
+#include "reelforge/model/transition_property.h"
 #include "reelforge/model/video_composition_property.h"
 #include "reelforge/model/video_property.h"
 

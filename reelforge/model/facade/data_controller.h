@@ -22,6 +22,8 @@
 
 namespace reelforge {
 
+class MRWVideoCompositionInstruction;
+
 // The renderer of the current compositor as the facade sees it: it must draw at the render size
 // the facade last gave it. The frame renderer implements this.
 class CompositionRenderer {
@@ -253,6 +255,30 @@ private:
     bool isGlitchApplied = false, isAIApplied = false, isFilterApplied = false;
   };
   RenderClipChoice renderChoiceFor(const TrackInfo& info) const;
+
+  // The steps of the composition build.
+  struct SequenceTracks {
+    std::shared_ptr<media::MutableCompositionTrack> clips[2];  // alternating per clip
+    std::shared_ptr<media::MutableCompositionTrack> humanMask;
+    VideoPropertyPtr maskClip;                     // the person-mask movie's record
+    std::shared_ptr<media::AssetTrack> maskTrack;  // and its video track
+  };
+  struct ClipPlacement {
+    core::TimeRange range;          // of the source
+    core::Time at;                  // in the composition
+    core::TimeRange slowMoRange{};  // slow-motion section, in the composition
+    core::Time slowMoLength{};      // its slowed length
+  };
+  void placeClips(const std::shared_ptr<VideoCompositionProperty>& rec, const SequenceTracks& tracks);
+  ClipPlacement placeClipVideo(const VideoPropertyPtr& clip, const SequenceTracks& tracks, int track, core::Time at,
+                               core::Size renderSize);
+  void placeClipSound(const std::shared_ptr<media::MutableComposition>& composition, const VideoPropertyPtr& clip,
+                      const ClipPlacement& at);
+  core::Time applyTransitionRule(int32_t index, const VideoPropertyPtr& clip, core::Time at);
+  std::vector<std::shared_ptr<MRWVideoCompositionInstruction>> buildInstructions(
+      const std::shared_ptr<VideoCompositionProperty>& rec, const SequenceTracks& tracks);
+  void addThemeOverlay(const std::shared_ptr<VideoCompositionProperty>& rec,
+                       const std::vector<std::shared_ptr<MRWVideoCompositionInstruction>>& instructions);
   mutable std::mutex renderStateMutex_;
   std::vector<RenderClipChoice> renderState_;  // by media index
 };

@@ -8,7 +8,7 @@
 #include "reelforge/model/facade/composition_plan.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "reelforge/model/facade/mrw_video_composition_instruction.h"
-#include "reelforge/model/other_properties.h"
+#include "reelforge/model/img_video_property.h"
 #include "reelforge/model/rf_utils.h"
 #include "reelforge/model/video_composition_property.h"
 #include "reelforge/model/video_property.h"
@@ -68,18 +68,96 @@ std::shared_ptr<VideoCompositionProperty> DataController::createVideoComposition
   return rec;
 }
 
-void DataController::createSequenceCompositionWithCompositor(const std::shared_ptr<VideoCompositionProperty>& rec) {
-  auto composition = rec->avComposition;
-  std::shared_ptr<media::MutableCompositionTrack> clipTracks[2] = {rec->avVideoCompositionTrack0,
-                                                                   rec->avVideoCompositionTrack1};
-  auto humanMaskTrack = rec->avCompositionTrackHumanMask;
+// The clip's picture on its track (and the person mask beside it), slow motion and speed applied.
+DataController::ClipPlacement DataController::placeClipVideo(const VideoPropertyPtr& c, const SequenceTracks& tracks,
+                                                             int t, core::Time T, core::Size renderSize) {
+  const VideoPropertyPtr& M = tracks.maskClip;
+  const auto& m = tracks.maskTrack;
+  const auto& humanMaskTrack = tracks.humanMask;
+  placeQuad(*c, renderSize);
+  auto v = firstTrack(c->avVideoAsset, media::MediaType::Video);
+  const core::TimeRange R = core::TimeRange::make(c->timeStart, c->timeDuration);
+  auto& track = tracks.clips[t];
+  if (track && v) track->insertTimeRange(R, v, T);
+
+  core::TimeRange X{};
+  core::Time slowSection{};
+  if (isSlowMo(c)) {
+    auto slow = std::static_pointer_cast<SlowMoVideoProperty>(c);
+    slow->updateSlowMoRange();
+    const core::TimeRange S = slow->timeSlowMoRange;
+    X = core::TimeRange::make(T + (S.start - c->timeStart), S.duration);
+    slowSection = RFUtils::getCMTimeWithDividend(S.duration, slow->timeSlowMoRangeDivisor);
+    if (track && hasLength(S.duration) && hasLength(slowSection)) track->scaleTimeRange(X, slowSection);
+    c->timeDurationSpeedAdjusted = slow->timeDurationSlowMo;
+    if (m && humanMaskTrack) {
+      core::Time a = slow->getTimeFromSlowMoToNormal(R.start);
+      core::Time b = slow->getTimeFromSlowMoToNormal(R.end());
+      humanMaskTrack->insertTimeRange(core::TimeRange::make(a, b - a), m, T);
+    }
+  } else {
+    if (m && humanMaskTrack) humanMaskTrack->insertTimeRange(R, m, T);
+    if (R.duration != c->timeDurationSpeedAdjusted && hasLength(c->timeDurationSpeedAdjusted)) {
+      const core::TimeRange Y = core::TimeRange::make(T, R.duration);
+      if (track) track->scaleTimeRange(Y, c->timeDurationSpeedAdjusted);
+      if (m && humanMaskTrack && hasLength(M->timeDurationSpeedAdjusted)) {
+        humanMaskTrack->scaleTimeRange(Y, M->timeDurationSpeedAdjusted);
+      }
+    }
+  }
+
+  return ClipPlacement{R, T, X, slowSection};
+}
+
+// The clip's own sound, on a track of its own, timed like its picture.
+void DataController::placeClipSound(const std::shared_ptr<media::MutableComposition>& composition,
+                                    const VideoPropertyPtr& c, const ClipPlacement& at) {
+  const core::TimeRange R = at.range;
+  const core::Time T = at.at;
+  const core::TimeRange X = at.slowMoRange;
+  const core::Time slowSection = at.slowMoLength;
+  if (auto sound = firstTrack(c->avVideoAsset, media::MediaType::Audio)) {
+    auto audioTrack = composition->addMutableTrack(media::MediaType::Audio, 0);
+    audioTrack->insertTimeRange(R, sound, T);
+    c->shouldUseAudioTimePitchAlgorithm = false;
+    if (isSlowMo(c)) {
+      if (hasLength(X.duration) && hasLength(slowSection)) audioTrack->scaleTimeRange(X, slowSection);
+      c->shouldUseAudioTimePitchAlgorithm = true;
+    } else if (R.duration != c->timeDurationSpeedAdjusted) {
+      if (hasLength(c->timeDurationSpeedAdjusted)) {
+        audioTrack->scaleTimeRange(core::TimeRange::make(T, R.duration), c->timeDurationSpeedAdjusted);
+      }
+      c->shouldUseAudioTimePitchAlgorithm = true;
+    }
+    c->boolHasAudioTrack = true;
+  } else {
+    // The mix gives the clips' sound tracks out in order; a clip marked as having sound from an
+    // earlier build (or a saved project) would shift every later track's volume.
+    c->boolHasAudioTrack = false;
+  }
+}
+
+// A transition between clip i and the next is kept only when both are at least 3 s long; a
+// kept one overlaps the clips, so the next clip starts its length earlier.
+core::Time DataController::applyTransitionRule(int32_t i, const VideoPropertyPtr& c, core::Time T) {
+  const core::Time L = getCMTimeFromSeconds(3.0);
+  auto p = getTransitionPropertyOfIndex(i);
+  if (!p) return T;
+  VideoPropertyPtr next = getVideoPropertyOfIndex(i + 1);
+  const bool tooShort = !next || L > c->timeDurationSpeedAdjusted || L > next->timeDurationSpeedAdjusted;
+  if (tooShort || !hasLength(p->timeDuration)) {
+    p->shouldIgnore = true;
+    p->timeAppear = RFUtils::maxTimeOfA(T - getCMTimeFromSeconds(1.0), core::Time::zero());
+    return T;
+  }
+  p->shouldIgnore = false;
+  return T - p->timeDuration;
+}
+
+// The clips one after another on two alternating tracks, with their sound and the person mask.
+void DataController::placeClips(const std::shared_ptr<VideoCompositionProperty>& rec, const SequenceTracks& tracks) {
   const core::Size renderSize = rec->szRender();
   const int32_t n = getMediaPropertyCount();
-  const VideoPropertyPtr M = getHumanMaskVideoProperty();
-  const auto m = M ? firstTrack(M->avVideoAsset, media::MediaType::Video) : nullptr;
-  const core::Time L = getCMTimeFromSeconds(3.0);
-
-  // A. Clip placement.
   core::Time T = core::Time::zero();
   int t = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -88,80 +166,24 @@ void DataController::createSequenceCompositionWithCompositor(const std::shared_p
       core::log("Video property should never be nil!");
       continue;
     }
-    placeQuad(*c, renderSize);
-    auto v = firstTrack(c->avVideoAsset, media::MediaType::Video);
-    const core::TimeRange R = core::TimeRange::make(c->timeStart, c->timeDuration);
-    auto& track = clipTracks[t];
-    if (track && v) track->insertTimeRange(R, v, T);
-
-    core::TimeRange X{};
-    core::Time slowSection{};
-    if (isSlowMo(c)) {
-      auto slow = std::static_pointer_cast<SlowMoVideoProperty>(c);
-      slow->updateSlowMoRange();
-      const core::TimeRange S = slow->timeSlowMoRange;
-      X = core::TimeRange::make(T + (S.start - c->timeStart), S.duration);
-      slowSection = RFUtils::getCMTimeWithDividend(S.duration, slow->timeSlowMoRangeDivisor);
-      if (track && hasLength(S.duration) && hasLength(slowSection)) track->scaleTimeRange(X, slowSection);
-      c->timeDurationSpeedAdjusted = slow->timeDurationSlowMo;
-      if (m && humanMaskTrack) {
-        core::Time a = slow->getTimeFromSlowMoToNormal(R.start);
-        core::Time b = slow->getTimeFromSlowMoToNormal(R.end());
-        humanMaskTrack->insertTimeRange(core::TimeRange::make(a, b - a), m, T);
-      }
-    } else {
-      if (m && humanMaskTrack) humanMaskTrack->insertTimeRange(R, m, T);
-      if (R.duration != c->timeDurationSpeedAdjusted && hasLength(c->timeDurationSpeedAdjusted)) {
-        const core::TimeRange Y = core::TimeRange::make(T, R.duration);
-        if (track) track->scaleTimeRange(Y, c->timeDurationSpeedAdjusted);
-        if (m && humanMaskTrack && hasLength(M->timeDurationSpeedAdjusted)) {
-          humanMaskTrack->scaleTimeRange(Y, M->timeDurationSpeedAdjusted);
-        }
-      }
-    }
-
-    // The clip's own sound.
-    if (auto sound = firstTrack(c->avVideoAsset, media::MediaType::Audio)) {
-      auto audioTrack = composition->addMutableTrack(media::MediaType::Audio, 0);
-      audioTrack->insertTimeRange(R, sound, T);
-      c->shouldUseAudioTimePitchAlgorithm = false;
-      if (isSlowMo(c)) {
-        if (hasLength(X.duration) && hasLength(slowSection)) audioTrack->scaleTimeRange(X, slowSection);
-        c->shouldUseAudioTimePitchAlgorithm = true;
-      } else if (R.duration != c->timeDurationSpeedAdjusted) {
-        if (hasLength(c->timeDurationSpeedAdjusted)) {
-          audioTrack->scaleTimeRange(core::TimeRange::make(T, R.duration), c->timeDurationSpeedAdjusted);
-        }
-        c->shouldUseAudioTimePitchAlgorithm = true;
-      }
-      c->boolHasAudioTrack = true;
-    } else {
-      // The mix gives the clips' sound tracks out in order; a clip marked as having sound from an
-      // earlier build (or a saved project) would shift every later track's volume.
-      c->boolHasAudioTrack = false;
-    }
-
+    ClipPlacement at = placeClipVideo(c, tracks, t, T, renderSize);
+    placeClipSound(rec->avComposition, c, at);
     T = T + c->timeDurationSpeedAdjusted;
     t = 1 - t;
-
-    // Transition rule between clip i and the next one.
-    if (i + 1 < n) {
-      auto p = getTransitionPropertyOfIndex(i);
-      if (!p) continue;
-      VideoPropertyPtr next = getVideoPropertyOfIndex(i + 1);
-      const bool tooShort = !next || L > c->timeDurationSpeedAdjusted || L > next->timeDurationSpeedAdjusted;
-      if (tooShort || !hasLength(p->timeDuration)) {
-        p->shouldIgnore = true;
-        p->timeAppear = RFUtils::maxTimeOfA(T - getCMTimeFromSeconds(1.0), core::Time::zero());
-      } else {
-        p->shouldIgnore = false;
-        T = T - p->timeDuration;
-      }
-    }
+    if (i + 1 < n) T = applyTransitionRule(i, c, T);
   }
-  core::log("Composition duration: {:f}", composition->duration().seconds());
+  core::log("Composition duration: {:f}", rec->avComposition->duration().seconds());
+}
 
-  // B. Instruction pass.
+// One instruction per clip (less the transitions that overlap it) and one per kept transition.
+std::vector<std::shared_ptr<MRWVideoCompositionInstruction>> DataController::buildInstructions(
+    const std::shared_ptr<VideoCompositionProperty>& rec, const SequenceTracks& tracks) {
+  const int32_t n = getMediaPropertyCount();
+  const auto& clipTracks = tracks.clips;
+  const VideoPropertyPtr& M = tracks.maskClip;
+  const auto& humanMaskTrack = tracks.humanMask;
+  core::Time T = core::Time::zero();
+  int t = 0;
   const int32_t maskId = rec->avCompositionTrackMaskVideo ? rec->avCompositionTrackMaskVideo->trackID() : 0;
   const int32_t overlayId = rec->avCompositionTrackOverlayVideo ? rec->avCompositionTrackOverlayVideo->trackID() : 0;
   auto keptTransition = [&](int32_t index) -> TransitionPropertyPtr {
@@ -169,8 +191,6 @@ void DataController::createSequenceCompositionWithCompositor(const std::shared_p
     return (p && !p->shouldIgnore) ? p : nullptr;
   };
   std::vector<std::shared_ptr<MRWVideoCompositionInstruction>> instructions;
-  T = core::Time::zero();
-  t = 0;
   for (int32_t j = 0; j < n; ++j) {
     VideoPropertyPtr c = getVideoPropertyOfIndex(j);
     if (!c) continue;
@@ -229,7 +249,15 @@ void DataController::createSequenceCompositionWithCompositor(const std::shared_p
     }
   }
 
-  // C. The selected theme's overlay movie, looped over the whole composition.
+  return instructions;
+}
+
+// The selected theme's overlay movie, looped over the whole composition.
+void DataController::addThemeOverlay(const std::shared_ptr<VideoCompositionProperty>& rec,
+                                     const std::vector<std::shared_ptr<MRWVideoCompositionInstruction>>& instructions) {
+  const core::Size renderSize = rec->szRender();
+  const int32_t overlayId = rec->avCompositionTrackOverlayVideo ? rec->avCompositionTrackOverlayVideo->trackID() : 0;
+  auto composition = rec->avComposition;
   ThemePropertyPtr theme = getSelectedThemeProperty();
   if (theme && theme->urlOverlayVideo && rec->avCompositionTrackOverlayVideo) {
     auto overlay = media::Asset::assetWithPath(theme->urlOverlayVideo->path());
@@ -251,8 +279,20 @@ void DataController::createSequenceCompositionWithCompositor(const std::shared_p
       }
     }
   }
+}
 
-  // D. Attach the compositor and the instructions.
+void DataController::createSequenceCompositionWithCompositor(const std::shared_ptr<VideoCompositionProperty>& rec) {
+  SequenceTracks tracks;
+  tracks.clips[0] = rec->avVideoCompositionTrack0;
+  tracks.clips[1] = rec->avVideoCompositionTrack1;
+  tracks.humanMask = rec->avCompositionTrackHumanMask;
+  tracks.maskClip = getHumanMaskVideoProperty();
+  tracks.maskTrack = tracks.maskClip ? firstTrack(tracks.maskClip->avVideoAsset, media::MediaType::Video) : nullptr;
+
+  placeClips(rec, tracks);
+  auto instructions = buildInstructions(rec, tracks);
+  addThemeOverlay(rec, instructions);
+  // The compositor and the instructions.
   if (auto videoComposition = rec->avVideoComposition) {
     videoComposition->customVideoCompositorFactory = videoCompositorFactory;
     videoComposition->instructions.assign(instructions.begin(), instructions.end());
