@@ -91,6 +91,11 @@ std::optional<core::Value> MRCoreObject::plistForKey(const std::string& key) con
   return core::parseJSON(std::string_view(reinterpret_cast<const char*>(blob->bytes.data()), blob->bytes.size()));
 }
 
+void MRCoreObject::reportReadFailure(const char* entity, const core::Error& failure, core::Error* error) {
+  core::log("MRCoreObject => cannot read {}: {}", entity, failure.describe());
+  if (error) *error = failure;
+}
+
 void MRCoreObject::deleteFromContext() {
   if (auto ctx = object_->context()) ctx->deleteObject(object_);
 }
@@ -113,15 +118,20 @@ std::shared_ptr<ManagedObjectContext> MRKeyedContext::contextForKey(const std::s
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   core::Error error;
-  auto context = store::Context::open(path, &error);
-  if (!context && fs::exists(path, ec)) {
-    // Never overwrite what is there: keep the unreadable file aside and start afresh.
+  auto context = store::Context::open(path, &error, options_);
+  if (!context && store::isDamagedStoreError(error) && fs::exists(path, ec)) {
+    // Never overwrite what is there: keep the damaged file aside and start afresh. A store that
+    // is only busy (another process writing) is left alone and reported.
     int n = 1;
     while (fs::exists(path + ".corrupt-" + std::to_string(n), ec)) ++n;
     std::string aside = path + ".corrupt-" + std::to_string(n);
     fs::rename(path, aside, ec);
-    core::log("MRKeyedContext => store {} could not be opened ({}); kept as {}", path, error.message, aside);
-    if (!ec) context = store::Context::open(path, &error);
+    core::log("MRKeyedContext => store {} is damaged ({}); kept as {}", path, error.message, aside);
+    if (!ec) {
+      // The journal of the damaged file belongs to it, not to the new store.
+      fs::rename(path + "-journal", aside + "-journal", ec);
+      context = store::Context::open(path, &error, options_);
+    }
   }
   if (!context) {
     core::log("MRKeyedContext => cannot open store {}: {}", path, error.message);
@@ -129,6 +139,11 @@ std::shared_ptr<ManagedObjectContext> MRKeyedContext::contextForKey(const std::s
   }
   contexts_[modelName] = context;
   return context;
+}
+
+void MRKeyedContext::setOpenOptions(const store::OpenOptions& options) {
+  std::lock_guard lock(mutex_);
+  options_ = options;
 }
 
 void MRKeyedContext::removeAllContexts() {

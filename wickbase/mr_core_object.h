@@ -29,13 +29,16 @@ public:
   static std::shared_ptr<T> insertIntoContext(const std::shared_ptr<ManagedObjectContext>& context,
                                               const AttributeValues& properties);
   // Every record of T's entity whose attributes equal the given values, in no particular order.
+  // A store that cannot be read gives nothing, with the reason logged and put in `error`.
   template <class T>
   static std::vector<std::shared_ptr<T>> read(const AttributeValues& properties,
-                                              const std::shared_ptr<ManagedObjectContext>& context);
+                                              const std::shared_ptr<ManagedObjectContext>& context,
+                                              core::Error* error = nullptr);
   // Every record of T's entity, sorted.
   template <class T>
   static std::vector<std::shared_ptr<T>> readUsing(const std::shared_ptr<ManagedObjectContext>& context,
-                                                   const std::vector<store::SortDescriptor>& sortDescriptors);
+                                                   const std::vector<store::SortDescriptor>& sortDescriptors,
+                                                   core::Error* error = nullptr);
 
   std::string guid() const;  // the "guid" attribute, "" when unset
   std::shared_ptr<ManagedObjectContext> managedObjectContext() const { return object_->context(); }
@@ -59,6 +62,7 @@ public:
 private:
   static std::shared_ptr<MRCoreObject> cached(const std::shared_ptr<store::ManagedObject>& object);
   static void remember(const std::shared_ptr<MRCoreObject>& wrapper);
+  static void reportReadFailure(const char* entity, const core::Error& failure, core::Error* error);
   template <class T>
   static std::shared_ptr<T> wrap(const std::shared_ptr<store::ManagedObject>& object);
 
@@ -85,19 +89,25 @@ std::shared_ptr<T> MRCoreObject::insertIntoContext(const std::shared_ptr<Managed
 
 template <class T>
 std::vector<std::shared_ptr<T>> MRCoreObject::read(const AttributeValues& properties,
-                                                   const std::shared_ptr<ManagedObjectContext>& context) {
+                                                   const std::shared_ptr<ManagedObjectContext>& context,
+                                                   core::Error* error) {
   std::vector<std::shared_ptr<T>> out;
   if (!context) return out;
-  for (const auto& o : context->fetch(T::entityName, properties)) out.push_back(wrap<T>(o));
+  core::Error failure;
+  for (const auto& o : context->fetch(T::entityName, properties, {}, &failure)) out.push_back(wrap<T>(o));
+  if (!failure.message.empty()) reportReadFailure(T::entityName, failure, error);
   return out;
 }
 
 template <class T>
 std::vector<std::shared_ptr<T>> MRCoreObject::readUsing(const std::shared_ptr<ManagedObjectContext>& context,
-                                                        const std::vector<store::SortDescriptor>& sortDescriptors) {
+                                                        const std::vector<store::SortDescriptor>& sortDescriptors,
+                                                        core::Error* error) {
   std::vector<std::shared_ptr<T>> out;
   if (!context) return out;
-  for (const auto& o : context->fetch(T::entityName, {}, sortDescriptors)) out.push_back(wrap<T>(o));
+  core::Error failure;
+  for (const auto& o : context->fetch(T::entityName, {}, sortDescriptors, &failure)) out.push_back(wrap<T>(o));
+  if (!failure.message.empty()) reportReadFailure(T::entityName, failure, error);
   return out;
 }
 
@@ -106,14 +116,17 @@ std::vector<std::shared_ptr<T>> MRCoreObject::readUsing(const std::shared_ptr<Ma
 class MRKeyedContext {
 public:
   static MRKeyedContext& sharedInstance();
-  // Null for a model name that is not a plain identifier. A file that cannot be opened as a
-  // database is kept aside (renamed "<file>.corrupt-<n>") and a new empty store is started.
+  // Null for a model name that is not a plain identifier, or a store that cannot be opened
+  // (busy past its time-out, unreadable). A file that is not a database or fails its integrity
+  // check is kept aside (renamed "<file>.corrupt-<n>") and a new empty store is started.
   std::shared_ptr<ManagedObjectContext> contextForKey(const std::string& modelName);
   static std::string storePathForKey(const std::string& modelName);
   void removeAllContexts();  // tests: the next call opens the file again
+  void setOpenOptions(const store::OpenOptions& options);
 
 private:
   std::mutex mutex_;
+  store::OpenOptions options_;
   std::map<std::string, std::shared_ptr<ManagedObjectContext>> contexts_;
 };
 

@@ -1,6 +1,7 @@
 #include "wickbase/mr_core_object.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,29 @@ TEST_F(MRCoreObjectTest, AnUnreadableStoreIsKeptAsideNotOverwritten) {
   std::string kept((std::istreambuf_iterator<char>(aside)), {});
   EXPECT_EQ(kept, junk);
   EXPECT_EQ(MRKeyedContext::sharedInstance().contextForKey("../escape"), nullptr);
+}
+
+TEST_F(MRCoreObjectTest, ABusyStoreIsReportedAndLeftInPlace) {
+  auto path = MRKeyedContext::storePathForKey("CoreDataModels");
+  {
+    auto ctx = MRKeyedContext::sharedInstance().contextForKey("CoreDataModels");
+    MRCoreObject::insertIntoContext<Item>(ctx, {{"guid", std::string("kept")}});
+    ASSERT_TRUE(MRCoreDataContext::sharedInstance().saveContext(ctx));
+  }
+  MRKeyedContext::sharedInstance().removeAllContexts();
+  MRKeyedContext::sharedInstance().setOpenOptions({.busyTimeoutMs = 50});
+  sqlite3* other = nullptr;  // another process writing
+  sqlite3_open(path.c_str(), &other);
+  sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  EXPECT_EQ(MRKeyedContext::sharedInstance().contextForKey("CoreDataModels"), nullptr);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  MRKeyedContext::sharedInstance().setOpenOptions({});
+
+  EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+  auto ctx = MRKeyedContext::sharedInstance().contextForKey("CoreDataModels");
+  ASSERT_TRUE(ctx);
+  EXPECT_EQ(MRCoreObject::read<Item>({}, ctx).size(), 1u);
 }
 
 }  // namespace

@@ -80,6 +80,18 @@ Value column(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
+bool isDamagedStoreError(const core::Error& error) {
+  if (error.domain != kStoreErrorDomain) return false;
+  int primary = static_cast<int>(error.code & 0xff);
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool isBusyStoreError(const core::Error& error) {
+  if (error.domain != kStoreErrorDomain) return false;
+  int primary = static_cast<int>(error.code & 0xff);
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 bool valuesEqual(const Value& a, const Value& b) {
   if (rank(a) != rank(b)) return false;
   if (rank(a) == 1) return number(a) == number(b);
@@ -130,7 +142,7 @@ bool Context::isValidName(std::string_view name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-std::shared_ptr<Context> Context::open(const std::string& path, core::Error* error) {
+std::shared_ptr<Context> Context::open(const std::string& path, core::Error* error, const OpenOptions& options) {
   std::shared_ptr<Context> ctx(new Context());
   ctx->path_ = path;
   int rc = sqlite3_open_v2(path.c_str(), &ctx->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -139,10 +151,38 @@ std::shared_ptr<Context> Context::open(const std::string& path, core::Error* err
     if (error) *error = ctx->sqliteError("open " + path);
     return nullptr;
   }
-  sqlite3_busy_timeout(ctx->db_, 2000);
-  // A file that is not a database fails here rather than at the first save.
-  if (!ctx->exec("PRAGMA schema_version", error)) return nullptr;
+  sqlite3_busy_timeout(ctx->db_, options.busyTimeoutMs);
+  // A file that is not a database, or a damaged one, fails here rather than reading as empty.
+  if (!ctx->checkIntegrity(error)) return nullptr;
   return ctx;
+}
+
+bool Context::checkIntegrity(core::Error* error) {
+  Statement st;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st.stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st.stmt);
+  if (rc != SQLITE_ROW) {
+    if (error) *error = sqliteError("integrity check of " + path_);
+    return false;
+  }
+  auto first = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0));
+  std::string verdict = first ? first : "";
+  if (verdict == "ok") return true;
+  if (error) *error = core::Error{kStoreErrorDomain, SQLITE_CORRUPT, "integrity check of " + path_ + ": " + verdict};
+  return false;
+}
+
+bool Context::hasTable(const std::string& entity, bool* exists, core::Error* error) {
+  Statement st;
+  int rc =
+      sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &st.stmt, nullptr);
+  if (rc == SQLITE_OK && bind(st.stmt, 1, Value{entity})) rc = sqlite3_step(st.stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    if (error) *error = sqliteError("look up table " + entity);
+    return false;
+  }
+  *exists = rc == SQLITE_ROW;
+  return true;
 }
 
 Context::~Context() {
@@ -196,15 +236,22 @@ bool Context::ensureTable(const std::string& entity, const std::set<std::string>
 
 bool Context::loadEntity(const std::string& entity, core::Error* error) {
   if (loadedEntities_.count(entity)) return true;
-  Statement st;
-  std::string sql = "SELECT * FROM " + quoted(entity);
-  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.stmt, nullptr);
-  if (rc != SQLITE_OK) {
+  bool exists = false;
+  if (!hasTable(entity, &exists, error)) return false;
+  if (!exists) {
     // No table yet: the entity has never been saved.
     loadedEntities_.insert(entity);
     return true;
   }
-  auto& rows = registered_[entity];
+  Statement st;
+  std::string sql = "SELECT * FROM " + quoted(entity);
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    if (error) *error = sqliteError("load " + entity);
+    return false;
+  }
+  // Rows join the context only once the whole table has been read.
+  std::vector<std::shared_ptr<ManagedObject>> read;
   int n = sqlite3_column_count(st.stmt);
   while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
     int64_t pk = 0;
@@ -219,12 +266,14 @@ bool Context::loadEntity(const std::string& entity, core::Error* error) {
       }
     }
     obj->pk_ = pk;
-    rows.emplace(pk, obj);  // a record already in memory keeps its unsaved changes
+    read.push_back(std::move(obj));
   }
   if (rc != SQLITE_DONE) {
     if (error) *error = sqliteError("load " + entity);
     return false;
   }
+  auto& rows = registered_[entity];
+  for (auto& obj : read) rows.emplace(obj->pk_, obj);  // a record already in memory keeps its unsaved changes
   loadedEntities_.insert(entity);
   return true;
 }

@@ -17,6 +17,17 @@ namespace store {
 
 inline constexpr const char* kStoreErrorDomain = "store";
 
+// Errors of the store carry SQLite's extended result code. A damaged file (not a database, or
+// failing its integrity check) is told apart from one that is only busy (another process
+// writing): only the first may be set aside.
+bool isDamagedStoreError(const core::Error& error);
+bool isBusyStoreError(const core::Error& error);
+
+struct OpenOptions {
+  // How long a statement waits for another connection's lock before it reports SQLITE_BUSY.
+  int busyTimeoutMs = 5000;
+};
+
 // Bytes of a stored object (a transformable attribute).
 struct Blob {
   std::vector<uint8_t> bytes;
@@ -68,9 +79,11 @@ struct SortDescriptor {
 // transaction. Not thread-safe: the project store uses it from the main thread only.
 class Context : public std::enable_shared_from_this<Context> {
 public:
-  // Opens (creating if needed) the database at `path`; ":memory:" for a private one.
-  // Null with `error` set when the file cannot be opened as a database.
-  static std::shared_ptr<Context> open(const std::string& path, core::Error* error = nullptr);
+  // Opens (creating if needed) the database at `path`; ":memory:" for a private one. An existing
+  // file must pass a quick integrity check. Null with `error` set when the file is not a
+  // database, is damaged, or stays locked past the busy time-out.
+  static std::shared_ptr<Context> open(const std::string& path, core::Error* error = nullptr,
+                                       const OpenOptions& options = {});
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -79,7 +92,8 @@ public:
   // plain identifier.
   std::shared_ptr<ManagedObject> insertNewObject(const std::string& entity);
   // Every live record of the entity whose attributes equal the given values (unsaved changes
-  // included, deleted records left out), sorted by the descriptors in order.
+  // included, deleted records left out), sorted by the descriptors in order. An entity never
+  // saved has no records; any other failure to read is reported in `error` (and nothing returned).
   std::vector<std::shared_ptr<ManagedObject>> fetch(const std::string& entity,
                                                     const std::map<std::string, Value>& equalTo = {},
                                                     const std::vector<SortDescriptor>& sortDescriptors = {},
@@ -96,6 +110,9 @@ public:
 private:
   Context() = default;
   bool loadEntity(const std::string& entity, core::Error* error);
+  bool checkIntegrity(core::Error* error);
+  // Whether the entity's table exists; false with `error` set when that cannot be read.
+  bool hasTable(const std::string& entity, bool* exists, core::Error* error);
   bool ensureTable(const std::string& entity, const std::set<std::string>& columns, core::Error* error);
   bool exec(const std::string& sql, core::Error* error);
   core::Error sqliteError(const std::string& what) const;

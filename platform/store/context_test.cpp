@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +24,49 @@ protected:
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
   std::string path_;
+};
+
+// A store of `rows` projects, closed again; its table spans several pages.
+void writeProjects(const std::string& path, int rows) {
+  auto ctx = store::Context::open(path);
+  ASSERT_TRUE(ctx);
+  for (int i = 0; i < rows; ++i) ctx->insertNewObject("Project")->setValue("name", std::string(200, 'a' + i % 26));
+  ASSERT_TRUE(ctx->save());
+}
+
+// The first page of a table (1-based), read through SQLite's own schema.
+int rootPage(const std::string& path, const std::string& table) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  int page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return page;
+}
+
+// Overwrites bytes of a page with a pattern that is no valid b-tree page.
+void scribble(const std::string& path, int page, int offsetInPage, int length) {
+  constexpr int kPageSize = 4096;  // SQLite's default
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(page - 1) * kPageSize + offsetInPage);
+  std::string junk(static_cast<size_t>(length), '\x5a');
+  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+// Another connection, as another process writing would hold it.
+struct ExclusiveLock {
+  explicit ExclusiveLock(const std::string& path) {
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  }
+  ~ExclusiveLock() {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  sqlite3* db = nullptr;
 };
 
 TEST_F(ContextTest, SavedRecordsSurviveReopenWithTheirValueTypes) {
@@ -144,7 +189,52 @@ TEST_F(ContextTest, RefusesNamesThatAreNotIdentifiersAndFilesThatAreNotDatabases
   fclose(f);
   core::Error error;
   EXPECT_EQ(store::Context::open(junk, &error), nullptr);
-  EXPECT_FALSE(error.message.empty());
+  EXPECT_TRUE(store::isDamagedStoreError(error)) << error.describe();
+}
+
+TEST_F(ContextTest, ALockedStoreWaitsThenReportsBusyNotDamaged) {
+  writeProjects(path_, 3);
+  auto early = store::Context::open(path_);
+  ASSERT_TRUE(early);
+  {
+    ExclusiveLock lock(path_);
+    core::Error error;
+    EXPECT_EQ(store::Context::open(path_, &error, {.busyTimeoutMs = 50}), nullptr);
+    EXPECT_TRUE(store::isBusyStoreError(error)) << error.describe();
+    EXPECT_FALSE(store::isDamagedStoreError(error));
+
+    // A context opened before the lock reports the failed read instead of an empty entity.
+    core::Error fetchError;
+    auto none = early->fetch("Project", {}, {}, &fetchError);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(store::isBusyStoreError(fetchError)) << fetchError.describe();
+  }
+  core::Error error;
+  EXPECT_EQ(early->fetch("Project", {}, {}, &error).size(), 3u);
+  EXPECT_TRUE(error.message.empty());
+  EXPECT_TRUE(early->fetch("NeverSaved", {}, {}, &error).empty());
+  EXPECT_TRUE(error.message.empty()) << "a missing table is no error";
+}
+
+TEST_F(ContextTest, DamagedPagesFailTheIntegrityCheckAtOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"table page", [](const std::string& p) { scribble(p, rootPage(p, "Project"), 0, 64); }},
+      // Page 1 holds the schema after the 100-byte file header.
+      {"schema page", [](const std::string& p) { scribble(p, 1, 100, 200); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = (dir_ / (std::string(c.name) + ".sqlite")).string();
+    writeProjects(path, 200);
+    c.damage(path);
+    core::Error error;
+    EXPECT_EQ(store::Context::open(path, &error), nullptr);
+    EXPECT_TRUE(store::isDamagedStoreError(error)) << error.describe();
+  }
 }
 
 }  // namespace
