@@ -9,6 +9,7 @@
 #include <plist/plist.h>
 
 #include "platform/core/file_io.h"
+#include "platform/core/plist_depth.h"
 
 namespace core {
 namespace {
@@ -165,6 +166,11 @@ plist_t toPlist(const Value& v, int depth) {
 std::optional<Value> parsePlist(std::string_view bytes, Error* error) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
     if (error) *error = Error{"Plist", 1, bytes.empty() ? "empty property list" : "property list too large"};
+    return std::nullopt;
+  }
+  // The parser recurses per level: a list nested too deeply is refused before it sees it.
+  if (auto e = detail::checkPlistNesting(bytes, kMaxDepth)) {
+    if (error) *error = *e;
     return std::nullopt;
   }
   plist_t root = nullptr;

@@ -90,5 +90,65 @@ TEST(Plist, XmlAndBinaryReadIntoOneValueTree) {
   EXPECT_EQ(serializePlistXML(Value()), "");
 }
 
+// `levels` arrays, each holding the next; the innermost is empty.
+std::string nestedXML(int levels) {
+  std::string s = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">";
+  for (int i = 1; i < levels; ++i) s += "<array>";
+  s += "<array/>";
+  for (int i = 1; i < levels; ++i) s += "</array>";
+  return s + "</plist>";
+}
+
+std::string nestedBinary(int levels, bool cycle = false) {
+  std::string s = "bplist00";
+  std::vector<uint32_t> offsets;
+  auto be = [&](uint64_t v, int n) {
+    for (int k = n - 1; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  for (int i = 0; i < levels; ++i) {
+    offsets.push_back(static_cast<uint32_t>(s.size()));
+    bool last = i + 1 == levels;
+    if (last && !cycle) {
+      s += '\xA0';
+    } else {
+      s += '\xA1';
+      be(last ? 0 : i + 1, 4);  // the last one of a cycle holds the first
+    }
+  }
+  uint64_t table = s.size();
+  for (uint32_t o : offsets) be(o, 4);
+  s += std::string(6, '\0');
+  s += '\x04';  // offset size
+  s += '\x04';  // reference size
+  be(levels, 8);
+  be(0, 8);  // top object
+  be(table, 8);
+  return s;
+}
+
+TEST(Plist, NestingIsCheckedBeforeTheParserDescends) {
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "XML");
+    auto make = [&](int levels) { return binary ? nestedBinary(levels) : nestedXML(levels); };
+    auto ok = parsePlist(make(512));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->isArray());
+    for (int levels : {513, 200000}) {
+      Error error;
+      EXPECT_FALSE(parsePlist(make(levels), &error)) << levels;
+      EXPECT_NE(error.message.find("nested too deeply"), std::string::npos) << error.message;
+    }
+  }
+  Error error;
+  EXPECT_FALSE(parsePlist(nestedBinary(3, true), &error));
+  EXPECT_NE(error.message.find("cycle"), std::string::npos) << error.message;
+  // Closing tags inside comments and CDATA close nothing.
+  std::string hidden = "<plist>";
+  for (int i = 0; i < 513; ++i) hidden += "<array><!-- </array> --><![CDATA[</array>]]>";
+  for (int i = 0; i < 513; ++i) hidden += "</array>";
+  EXPECT_FALSE(parsePlist(hidden + "</plist>", &error));
+  EXPECT_NE(error.message.find("nested too deeply"), std::string::npos) << error.message;
+}
+
 }  // namespace
 }  // namespace core
