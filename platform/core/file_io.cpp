@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/pending_file.h"
+
 namespace core {
 namespace {
 void fail(Error* error, int64_t code, std::string message) {
@@ -35,12 +37,12 @@ std::optional<std::string> readFile(const std::string& path, Error* error) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, Error* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp-XXXXXX";
-  int fd = mkstemp(tmp.data());
+  if (fs::path target(path); target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  auto pending = PendingFile::create(path, PendingFile::Existing::Replace, error);
+  if (!pending) return false;
+  int fd = ::open(pending->temporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) {
-    fail(error, errno, "cannot create a temporary file beside " + path + ": " + std::strerror(errno));
+    fail(error, errno, "cannot write " + path + ": " + std::strerror(errno));
     return false;
   }
   const char* p = bytes.data();
@@ -51,27 +53,17 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, Error*
     if (n <= 0) {
       int err = errno;
       ::close(fd);
-      ::unlink(tmp.c_str());
       fail(error, err, "cannot write " + path + ": " + std::strerror(err));
       return false;
     }
     p += n;
     left -= size_t(n);
   }
-  fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    fail(error, err, "cannot flush " + path + ": " + std::strerror(err));
+  if (::close(fd) != 0) {
+    fail(error, errno, "cannot write " + path + ": " + std::strerror(errno));
     return false;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    fail(error, err, "cannot replace " + path + ": " + std::strerror(err));
-    return false;
-  }
-  return true;
+  return pending->commit(error);
 }
 
 }  // namespace core

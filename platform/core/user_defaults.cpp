@@ -10,6 +10,7 @@
 #include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/pending_file.h"
 
 namespace core {
 
@@ -27,9 +28,26 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
 
+// A write killed between creating its temporary and renaming it leaves the temporary behind:
+// those of processes that are gone, and the "<file>.tmp-XXXXXX" form earlier versions wrote.
+void UserDefaults::sweepLeftovers() {
+  namespace fs = std::filesystem;
+  fs::path file(path_);
+  if (!file.has_parent_path()) return;
+  sweepStaleTemporaries(file.parent_path().string());
+  std::string oldForm = file.filename().string() + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (name.size() == oldForm.size() + 6 && name.starts_with(oldForm)) fs::remove(it->path(), ignored);
+  }
+}
+
 void UserDefaults::load() {
   namespace fs = std::filesystem;
   std::error_code ec;
+  sweepLeftovers();
   if (!fs::exists(path_, ec)) return;  // missing: start empty
   Error error;
   auto text = readFile(path_, &error);

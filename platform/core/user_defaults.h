@@ -45,6 +45,7 @@ public:
 
 private:
   void load();
+  void sweepLeftovers();
   void save();  // called with mutex_ held
   std::string path_;
   mutable std::mutex mutex_;

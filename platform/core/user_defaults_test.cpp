@@ -1,6 +1,8 @@
 #include "platform/core/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,25 @@ TEST_F(UserDefaultsTest, CorruptFileIsKeptAsideNotOverwritten) {
   UserDefaults again(path);
   EXPECT_EQ(again.setAsidePath().value_or(""), path + ".corrupt-2");
   EXPECT_NE(logged.find("corrupt-2"), std::string::npos);
+}
+
+TEST_F(UserDefaultsTest, TemporariesOfAKilledWriteAreSweptAtLoad) {
+  fs::path folder = fs::path(path).parent_path();
+  fs::create_directories(folder);
+  pid_t gone = ::fork();  // a process id that no longer runs
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = "." + fs::path(path).filename().string() + "." + std::to_string(gone) + "-0.partial";
+  const std::string oldForm = fs::path(path).filename().string() + ".tmp-Ab12Cd";
+  const std::string live = ".defaults.json.1-0.partial";  // process 1 always runs
+  const std::string other = "notes.partial";
+  for (const auto& name : {dead, oldForm, live, other}) std::ofstream(folder / name) << "half";
+
+  UserDefaults d(path);
+  EXPECT_FALSE(fs::exists(folder / dead));
+  EXPECT_FALSE(fs::exists(folder / oldForm));
+  EXPECT_TRUE(fs::exists(folder / live));
+  EXPECT_TRUE(fs::exists(folder / other));
 }
 
 TEST_F(UserDefaultsTest, NonFiniteDoubleIsNotStored) {

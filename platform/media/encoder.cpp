@@ -20,8 +20,10 @@ extern "C" {
 }
 
 #include "platform/core/log.h"
+#include "platform/core/pending_file.h"
 #include "platform/media/video_ffmpeg.h"
 #include "platform/media/asset.h"
+#include "platform/media/row_band_pool.h"
 
 namespace media {
 
@@ -52,7 +54,9 @@ const char* muxerForFileType(const std::string& t) {
 
 struct MovieEncoder::Impl {
   EncoderSettings settings;
-  std::string path;
+  std::string path;  // the temporary being written
+  std::unique_ptr<core::PendingFile> pending;
+  std::unique_ptr<RowBandPool> bandPool;  // made on the first frame that is worth splitting
   AVFormatContext* fmt = nullptr;
   AVCodecContext* venc = nullptr;
   AVStream* vst = nullptr;
@@ -166,7 +170,7 @@ struct MovieEncoder::Impl {
   }
 
   void removeFile() {
-    if (!path.empty()) ::unlink(path.c_str());
+    if (pending) pending->discard();
   }
 };
 
@@ -212,20 +216,16 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
   impl->settings = s;
   Impl& m = *impl;
 
-  // Claim the path first: with failIfExists this is the atomic existence test.
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (s.failIfExists ? O_EXCL : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) {
-    int e = errno;
-    if (e == EEXIST) {
-      setError(error, kMediaErrorCannotWrite, "a file already exists at " + path);
-    } else {
-      setError(error, kMediaErrorCannotWrite, "cannot create " + path + ": " + std::strerror(e));
-    }
+  // The movie is written to a temporary sibling and moved into place by finish(): a killed
+  // export leaves no half-written file at the path, only a temporary the next writer sweeps.
+  core::Error fileError;
+  m.pending = core::PendingFile::create(
+      path, s.failIfExists ? core::PendingFile::Existing::Fail : core::PendingFile::Existing::Replace, &fileError);
+  if (!m.pending) {
+    setError(error, kMediaErrorCannotWrite, fileError.message);
     return nullptr;
   }
-  ::close(fd);
-  m.path = path;
+  m.path = m.pending->temporaryPath();
   auto bail = [&](int code, std::string message) -> std::unique_ptr<MovieEncoder> {
     setError(error, code, std::move(message));
     m.release();
@@ -233,7 +233,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
     return nullptr;
   };
 
-  int ret = avformat_alloc_output_context2(&m.fmt, nullptr, muxer, path.c_str());
+  int ret = avformat_alloc_output_context2(&m.fmt, nullptr, muxer, m.path.c_str());
   if (ret < 0 || !m.fmt) return bail(kMediaErrorCannotWrite, "no muxer for " + s.fileType);
 
   // Video time base: fine enough for both the frame rate and the usual 1/600 of callers.
@@ -305,7 +305,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const std::string& path, const 
   m.pkt = av_packet_alloc();
   m.held = av_packet_alloc();
 
-  ret = avio_open(&m.fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
+  ret = avio_open(&m.fmt->pb, m.path.c_str(), AVIO_FLAG_WRITE);
   if (ret < 0) return bail(kMediaErrorCannotWrite, "cannot open " + path + ": " + detail::averrorString(ret));
   AVDictionary* opts = nullptr;
   if (s.faststart) av_dict_set(&opts, "movflags", "+faststart", 0);
@@ -349,7 +349,7 @@ bool MovieEncoder::appendVideo(const PixelBuffer& frame, core::Time presentation
     // and row bands on a few threads keep it off the encoder's critical path.
     int ret = av_frame_make_writable(m.vframe);
     if (ret < 0) return m.fail(error, kMediaErrorCannotWrite, "out of memory");
-    convertInBands(frame, m.vframe);
+    convertInBands(m, frame, m.vframe);
   } else if (!convertScaled(m, frame, srcFmt, error)) {
     return false;
   }
@@ -361,22 +361,20 @@ bool MovieEncoder::appendVideo(const PixelBuffer& frame, core::Time presentation
   return m.drainVideo(error);
 }
 
-void MovieEncoder::convertInBands(const PixelBuffer& frame, AVFrame* dst) {
+void MovieEncoder::convertInBands(Impl& m, const PixelBuffer& frame, AVFrame* dst) {
   uint8_t* const planes[3] = {dst->data[0], dst->data[1], dst->data[2]};
   const int strides[3] = {dst->linesize[0], dst->linesize[1], dst->linesize[2]};
   const int h = frame.height();
   const int bands = std::clamp(h / 256, 1, 4);
   const int bandRows = ((h + bands - 1) / bands + 1) & ~1;  // even band starts
-  std::vector<std::thread> workers;
-  workers.reserve(bands - 1);
-  for (int b = 1; b < bands; ++b) {
+  auto convertBand = [&](int b) {
     const int begin = b * bandRows;
     const int end = std::min(h, begin + bandRows);
-    if (begin >= end) break;
-    workers.emplace_back([&, begin, end] { convertToYUV420P(frame, planes, strides, begin, end); });
-  }
-  convertToYUV420P(frame, planes, strides, 0, std::min(h, bandRows));
-  for (auto& w : workers) w.join();
+    if (begin < end) convertToYUV420P(frame, planes, strides, begin, end);
+  };
+  if (bands == 1) return convertBand(0);
+  if (!m.bandPool) m.bandPool = std::make_unique<RowBandPool>(3);
+  m.bandPool->run(bands, convertBand);
 }
 
 bool MovieEncoder::convertScaled(Impl& m, const PixelBuffer& frame, int srcFmtInt, core::Error* error) {
@@ -508,6 +506,10 @@ bool MovieEncoder::finish(core::Error* error) {
   if (ok && m.fmt->pb) {
     int ret = avio_closep(&m.fmt->pb);
     if (ret < 0) ok = m.fail(error, kMediaErrorCannotWrite, "cannot close the movie: " + detail::averrorString(ret));
+  }
+  if (ok) {
+    core::Error moveError;
+    if (!m.pending->commit(&moveError)) ok = m.fail(error, kMediaErrorCannotWrite, moveError.message);
   }
   if (!ok && error) *error = m.failure;
   m.open = false;

@@ -56,7 +56,7 @@ public:
 private:
   struct Impl;
   explicit MovieEncoder(std::unique_ptr<Impl> impl);
-  static void convertInBands(const PixelBuffer& frame, ::AVFrame* dst);
+  static void convertInBands(Impl& m, const PixelBuffer& frame, ::AVFrame* dst);
   static bool convertScaled(Impl& m, const PixelBuffer& frame, int srcFmt, core::Error* error);
   std::unique_ptr<Impl> impl_;
 };
