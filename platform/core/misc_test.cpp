@@ -144,6 +144,10 @@ TEST(Url, PartsAndPathOperations) {
 
   for (const char* bad : {"", "no scheme", "://x", "http://a b", "http://x/%zz", "1http://x"})
     EXPECT_FALSE(URL::fromString(bad)) << bad;
+  // A file path decoding to NUL would name a shorter path; other controls name no visible file.
+  for (const char* bad : {"file:///tmp/out.mp4%00.txt", "file:///tmp/a%0Ab.mp4", "file:///tmp/%7F", "file:///%1F"})
+    EXPECT_FALSE(URL::fromString(bad)) << bad;
+  EXPECT_EQ(URL::fromString("file:///tmp/%C3%A9t%C3%A9.mp4")->path(), "/tmp/\xC3\xA9t\xC3\xA9.mp4");
 }
 
 TEST(Error, Describe) {

@@ -149,4 +149,23 @@ bool isInside(std::string_view base, std::string_view path) {
   return p.size() > b.size() && p.compare(0, b.size(), b) == 0 && p[b.size()] == '/';
 }
 
+bool isInsideResolved(std::string_view base, std::string_view path, bool followLast) {
+  namespace fs = std::filesystem;
+  if (!isInside(base, path)) return false;  // the text must already say so
+  std::error_code ec;
+  fs::path b = fs::weakly_canonical(fs::path(base), ec);
+  if (ec) return false;
+  fs::path p(path);
+  fs::path resolved;
+  if (followLast) {
+    resolved = fs::weakly_canonical(p, ec);
+  } else {
+    fs::path name = p.lexically_normal().filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    resolved = fs::weakly_canonical(p.lexically_normal().parent_path(), ec) / name;
+  }
+  if (ec) return false;
+  return isInside(b.string(), resolved.string());
+}
+
 }  // namespace core

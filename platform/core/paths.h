@@ -29,5 +29,10 @@ public:
 std::optional<std::string> safeJoin(std::string_view base, std::string_view relative);
 // Lexical test (after normalising "." and ".."): path is base or below it.
 bool isInside(std::string_view base, std::string_view path);
+// The same test on the paths the file system resolves: symbolic links in base and in path's
+// folders are followed, and in path itself when `followLast` (a copy reads through a link; a
+// deletion removes the link, not what it points to). For deletions and copies that must stay
+// inside a folder.
+bool isInsideResolved(std::string_view base, std::string_view path, bool followLast);
 
 }  // namespace core

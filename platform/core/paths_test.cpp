@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
 #include <string>
 
 namespace core {
@@ -41,6 +43,35 @@ TEST(IsInside, Lexical) {
   EXPECT_FALSE(isInside("/home/u", "/home/u/../v"));
   EXPECT_FALSE(isInside("/home/u", "relative"));
   EXPECT_FALSE(isInside("/home/u", "/home/u/a\0b"s));
+}
+
+TEST(IsInside, ResolvedFollowsLinksOutOfTheFolder) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("core-inside-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "base/real");
+  fs::create_directories(root / "outside");
+  std::ofstream(root / "outside/secret") << "x";
+  std::ofstream(root / "base/real/movie") << "x";
+  fs::create_directory_symlink(root / "outside", root / "base/linkdir");
+  fs::create_symlink(root / "outside/secret", root / "base/linkfile");
+  const std::string base = (root / "base").string();
+  struct Case {
+    const char* path;
+    bool followLast, inside;
+  } cases[] = {
+      {"real/movie", true, true},
+      {"real/movie", false, true},
+      {"linkdir/secret", true, false},
+      {"linkdir/secret", false, false},  // through a linked folder
+      {"linkfile", true, false},         // a copy would read the outside file
+      {"linkfile", false, true},         // a deletion removes only the link
+      {"real/not-yet", false, true},     // a copy's destination need not exist
+      {"real/../../outside/secret", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isInsideResolved(base, base + "/" + c.path, c.followLast), c.inside) << c.path << " " << c.followLast;
+  fs::remove_all(root);
 }
 
 TEST(Paths, HomeFoldersAreCreatedOnDemand) {

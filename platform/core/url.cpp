@@ -104,7 +104,13 @@ std::optional<URL> URL::fromString(std::string_view text) {
   u.text_ = std::string(text);
   Parts p = u.parts();
   for (char& c : p.scheme) c = char(std::tolower((unsigned char)c));
-  return build(p);
+  URL out = build(p);
+  // A file path that decodes to NUL or another control byte would name a different file (the
+  // system stops at the NUL) or none that the user could see.
+  if (out.isFileURL())
+    for (unsigned char c : out.path())
+      if (c < 0x20 || c == 0x7F) return std::nullopt;
+  return out;
 }
 
 URL URL::fileURL(std::string_view path) {

@@ -9,7 +9,8 @@ namespace core {
 // file and http(s) URLs. The path is kept percent-encoded inside; path() decodes it.
 class URL {
 public:
-  static std::optional<URL> fromString(std::string_view text);  // needs a scheme
+  // Needs a scheme. A file URL whose path decodes to a control byte (NUL included) is refused.
+  static std::optional<URL> fromString(std::string_view text);
   static URL fileURL(std::string_view path);
 
   const std::string& absoluteString() const { return text_; }

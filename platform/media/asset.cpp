@@ -1,5 +1,6 @@
 #include "platform/media/asset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -30,10 +31,14 @@ core::AffineTransform transformForRotation(int degrees, core::Size size) {
 }
 
 std::string pathFromURLString(const std::string& url) {
-  if (!url.starts_with("file:")) return url;
-  // A URL made from a path escapes its spaces and other bytes; the file has the plain name.
+  auto hasControl = [](const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  };
+  if (!url.starts_with("file:")) return hasControl(url) ? std::string() : url;
+  // A URL made from a path escapes its spaces and other bytes; the file has the plain name. One
+  // that does not parse (a control byte in its path among others) names no file.
   if (auto parsed = core::URL::fromString(url); parsed && parsed->isFileURL()) return parsed->path();
-  return url.starts_with("file://") ? url.substr(7) : url;
+  return {};
 }
 
 namespace {

@@ -109,6 +109,7 @@ protected:
 core::AffineTransform transformForRotation(int degrees, core::Size size);
 
 // The file path an output URL names: a file:// URL (percent escapes decoded) or a plain path.
+// Empty for a malformed file URL and for a path holding a control byte (NUL included).
 std::string pathFromURLString(const std::string& url);
 
 }  // namespace media

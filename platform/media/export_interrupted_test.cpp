@@ -86,5 +86,17 @@ TEST(ExportOutput, AKilledExportLeavesNothingAtThePathAndTheNextExportSucceeds) 
   EXPECT_EQ(folder.partials(), 0);
 }
 
+// "%00" once cut the path short and the export reported success on another file.
+TEST(ExportOutput, AFileURLDecodingToAControlByteIsRefused) {
+  Folder folder;
+  for (const char* name : {"cut.mp4%00.txt", "line%0Abreak.mp4"}) {
+    std::optional<core::Error> error;
+    EXPECT_EQ(exportTo("file://" + folder.path.string() + "/" + name, &error), AssetExportSessionStatus::Failed);
+    ASSERT_TRUE(error) << name;
+    EXPECT_EQ(error->code, kMediaErrorCannotWrite) << error->message;
+    EXPECT_TRUE(fs::is_empty(folder.path)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace media

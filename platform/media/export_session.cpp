@@ -399,7 +399,7 @@ private:
 
 std::optional<core::Error> AssetExportSession::prepare(ExportPlan& plan) {
   plan.path = pathFromURL(outputURL);
-  if (plan.path.empty()) return makeMediaError(kMediaErrorCannotWrite, "no output URL");
+  if (plan.path.empty()) return makeMediaError(kMediaErrorCannotWrite, "the output URL names no usable file path");
   auto container = containerFor(outputFileType);
   if (!container) return makeMediaError(kMediaErrorInvalidArgument, "unsupported output file type " + outputFileType);
   if (!asset_ || asset_->tracks().empty()) {

@@ -133,7 +133,7 @@ std::vector<std::string> MRImageToVideoConverter::getAllStoredImgVideos() {
 }
 
 void MRImageToVideoConverter::removeImgVideoFromPath(const core::URL& url) {
-  if (!url.isFileURL() || !core::isInside(core::Paths::home(), url.path())) return;
+  if (!url.isFileURL() || !core::isInsideResolved(core::Paths::home(), url.path(), false)) return;
   std::error_code ec;
   fs::remove(url.path(), ec);
 }
@@ -141,7 +141,8 @@ void MRImageToVideoConverter::removeImgVideoFromPath(const core::URL& url) {
 bool MRImageToVideoConverter::copyImgVideoAtPath(const std::string& from, const std::string& to) {
   const std::string home = core::Paths::home();
   std::error_code ec;
-  if (!core::isInside(home, from) || !core::isInside(home, to)) {
+  // Resolved: a link inside the home folder must not lead the copy out of it.
+  if (!core::isInsideResolved(home, from, true) || !core::isInsideResolved(home, to, false)) {
     core::log("File copy failed - {}", "outside the home folder: " + from + " -> " + to);
     return false;
   }
@@ -176,7 +177,7 @@ std::optional<core::URL> MRImageToVideoConverter::getUpdateDocumentDirectoryPath
 
 void MRImageToVideoConverter::removeSavedVideoOfName(const std::string& name) {
   std::string path = getSavePathForVideoName(name);
-  if (path.empty()) {
+  if (path.empty() || !core::isInsideResolved(core::Paths::home(), path, false)) {
     core::log("ImgVideo file remove failed - error: {}", "bad movie name " + name);
     return;
   }

@@ -42,7 +42,7 @@ void ImgVideoProperty::removeSavedVideo() {
   std::string path = url ? url->path() : std::string();
   std::string folder = MRImageToVideoConverter::sharedInstance().getDocumentDirectoryPath();
   std::error_code ec;
-  if (path.empty() || !core::isInside(folder, path) || path == folder) {
+  if (path.empty() || !core::isInsideResolved(folder, path, false) || path == folder) {
     core::log("ImgVideo file remove failed - error: {}", "not a movie of " + folder + ": " + path);
     return;
   }

@@ -66,7 +66,8 @@ int64_t RFFileManager::getNumberOfFoldersIn(const std::string& folderName) { ret
 
 void RFFileManager::clearDirectory(const std::string& folderName) {
   auto path = documentsPath(folderName);
-  if (!path) return;
+  // A folder that is a link out of Documents is not emptied.
+  if (!path || !core::isInsideResolved(core::Paths::documents(), *path, true)) return;
   std::error_code ec;
   std::vector<fs::path> entries;
   for (fs::directory_iterator it(*path, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
@@ -127,7 +128,8 @@ void RFFileManager::removeSavedVideo(const std::optional<core::URL>& url) {
   auto folder = getDocumentDirectoryURLForReverseVideo();
   std::string path = url->path();
   // The existence test looked in the reversed-clip folder; remove only what lies there.
-  if (!folder || fs::path(path).lexically_normal().parent_path() != fs::path(folder->path()).lexically_normal()) {
+  if (!folder || fs::path(path).lexically_normal().parent_path() != fs::path(folder->path()).lexically_normal() ||
+      !core::isInsideResolved(folder->path(), path, false)) {
     core::log("Video file remove failed - error: {}",
               "not in " + (folder ? folder->path() : std::string()) + ": " + path);
     return;

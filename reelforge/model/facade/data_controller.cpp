@@ -450,6 +450,10 @@ std::string DataController::getDDPathToStoreOutputVideo() const {
 
 void DataController::deleteAllStoredOutputVideos() {
   std::string folder = getDDPathToStoreOutputVideo();
+  if (!core::isInsideResolved(core::Paths::documents(), folder, true)) {
+    core::log("FAILED: {} leads out of the documents folder", folder);
+    return;
+  }
   std::vector<std::string> items = sortedListing(folder);
   core::log("MRVideos: {}", items.size());
   for (const auto& item : items) {
