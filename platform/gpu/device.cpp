@@ -356,6 +356,11 @@ void RenderCommandEncoder::setFragmentTexture(const std::shared_ptr<Texture>& te
   state_->fragmentTextures[static_cast<size_t>(index)] = texture;
 }
 
+void RenderCommandEncoder::setFragmentSamplerFilter(SamplerFilter filter, int index) {
+  if (!validIndex(index)) return;
+  state_->fragmentFilters[static_cast<size_t>(index)] = filter;
+}
+
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount) {
   if (!pass_) return;
   state_->primitive = type;

@@ -395,6 +395,7 @@ GLTexture& Context::ensure(Texture& texture) {
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl->filter = GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenFramebuffers(1, &gl->framebuffer);
@@ -613,6 +614,15 @@ void Context::runPass(const PassRecord& pass) {
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s.index));
       const auto& t = draw.fragmentTextures[static_cast<size_t>(s.index)];
       glBindTexture(GL_TEXTURE_2D, t && t->gl_ ? t->gl_->texture : 0);
+      if (t && t->gl_) {
+        GLint filter =
+            draw.fragmentFilters[static_cast<size_t>(s.index)] == SamplerFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+        if (t->gl_->filter != filter) {
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+          t->gl_->filter = filter;
+        }
+      }
     }
     glActiveTexture(GL_TEXTURE0);
     const auto& blend = draw.pipeline->blend_;

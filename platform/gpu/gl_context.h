@@ -31,6 +31,7 @@ struct GLTexture {
   int height = 0;
   Content content = Content::Undefined;
   bool dirty = false;  // drawn into since its backing buffer was last written
+  GLint filter = 0;    // GL_LINEAR or GL_NEAREST as last set; 0 before the first set
 };
 
 struct Binding {
@@ -50,6 +51,7 @@ struct DrawRecord {
   std::array<Binding, RenderCommandEncoder::kMaxBindings> vertex;
   std::array<Binding, RenderCommandEncoder::kMaxBindings> fragment;
   std::array<std::shared_ptr<Texture>, RenderCommandEncoder::kMaxBindings> fragmentTextures;
+  std::array<SamplerFilter, RenderCommandEncoder::kMaxBindings> fragmentFilters{};
   PrimitiveType primitive = PrimitiveType::TriangleStrip;
   int vertexStart = 0;
   int vertexCount = 0;

@@ -9,7 +9,8 @@
 //   thread, and no call blocks except the ones that say so.
 // - Row 0 is the top of the image in every texture and buffer. Vertex functions flip y once
 //   (gl_Position.y = -y), so normalised device y = +1 is row 0.
-// - Textures hold RGBA8; BGRA appears only where pixel memory is read or written.
+// - Textures hold 8-bit colour: stored BGRA where the driver can render into that (uploads and
+//   read-backs are then plain copies), else RGBA, with BGRA pixel memory swizzled on the way.
 //
 // Shader binding contract (GLSL ES 3.00), by name:
 // - vertex buffer N bound as per-vertex data: the attribute at layout(location = N);
@@ -64,6 +65,9 @@ enum class PixelFormat { BGRA8Unorm };
 enum class LoadAction { DontCare, Load, Clear };
 enum class StoreAction { DontCare, Store };
 enum class PrimitiveType { Point, Line, LineStrip, Triangle, TriangleStrip };
+// How a fragment texture is sampled. Linear by default; Nearest for a pass whose input has the
+// target's size and maps texel centres 1:1, where it gives the same bytes for less work.
+enum class SamplerFilter { Linear, Nearest };
 enum class FunctionType { Vertex, Fragment };
 enum class BlendOperation { Add, Subtract, ReverseSubtract, Min, Max };
 enum class BlendFactor {
@@ -257,6 +261,7 @@ public:
   void setFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index);
   void setFragmentBytes(const void* bytes, size_t length, int index);
   void setFragmentTexture(const std::shared_ptr<Texture>& texture, int index);
+  void setFragmentSamplerFilter(SamplerFilter filter, int index);
   void drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount);
   void endEncoding();
 

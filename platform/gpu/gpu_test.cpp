@@ -135,6 +135,26 @@ TEST_F(GpuTest, CopyThroughPixelBuffersIsExactAndUpright) {
   }
 }
 
+// A same-size pass maps texel centres 1:1: nearest and bilinear give the same bytes. Scaled up,
+// they differ, which shows that the filter is set per draw.
+TEST_F(GpuTest, SameSizePassIsByteIdenticalUnderNearestAndBilinear) {
+  auto nearest = [](gpu::RenderCommandEncoder& e) { e.setFragmentSamplerFilter(gpu::SamplerFilter::Nearest, 0); };
+  auto source = randomBuffer(37, 23, 11);
+  auto in = cache->createTexture(source, gpu::PixelFormat::BGRA8Unorm, 37, 23);
+  std::shared_ptr<media::PixelBuffer> outputs[4];
+  for (int i = 0; i < 4; ++i) {
+    int scale = i < 2 ? 1 : 2;
+    outputs[i] = media::PixelBuffer::create(37 * scale, 23 * scale);
+    auto out = cache->createTexture(outputs[i], gpu::PixelFormat::BGRA8Unorm, 37 * scale, 23 * scale);
+    pass(pipeline("copy_fragment"), out, {in}, gpu::LoadAction::Clear, kQuad,
+         i % 2 ? std::function<void(gpu::RenderCommandEncoder&)>(nearest) : nullptr);
+  }
+  cache->flush();
+  EXPECT_TRUE(samePixels(*outputs[0], *source));
+  EXPECT_TRUE(samePixels(*outputs[1], *source));
+  EXPECT_FALSE(samePixels(*outputs[2], *outputs[3]));
+}
+
 TEST_F(GpuTest, ClearLeavesTransparentBlackOutsideTheQuadAndLoadKeepsThePixels) {
   auto source = randomBuffer(8, 4, 3);
   auto cleared = media::PixelBuffer::create(8, 4);

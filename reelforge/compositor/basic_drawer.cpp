@@ -1,6 +1,7 @@
 #include "reelforge/compositor/basic_drawer.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -99,6 +100,11 @@ void BasicDrawer::encodePass(const std::vector<std::shared_ptr<gpu::Texture>>& t
     encoder->setVertexBuffer(vertexBuffer, 0, 0);
     encoder->setVertexBuffer(textureBuffer, 0, 1);
     encoder->setFragmentTexture(textures[0], 0);
+    // A same-size pass that maps texel centres 1:1 reads each texel exactly: nearest gives the
+    // same bytes as bilinear for a quarter of the reads. Scaled or fitted draws stay bilinear.
+    if (readsInputAtOwnCoordinate() && textures[0]->width() == destination->width() &&
+        textures[0]->height() == destination->height() && mapsTexelsOneToOne(vertexData, textureData))
+      encoder->setFragmentSamplerFilter(gpu::SamplerFilter::Nearest, 0);
     if (bind) bind(*encoder);
     encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
   } else if (!reportedNoDraw_) {
@@ -108,6 +114,24 @@ void BasicDrawer::encodePass(const std::vector<std::shared_ptr<gpu::Texture>>& t
   encoder->endEncoding();
   commandBuffer->present(drawable);
   commandBuffer->commit();
+}
+
+bool BasicDrawer::mapsTexelsOneToOne(const std::vector<float>& vertexData, const std::vector<float>& textureData) {
+  if (vertexData.size() != 8 || textureData.size() != 8) return false;
+  // Every corner of the quad at a corner of clip space, every texture coordinate at 0 or 1, and
+  // each texture axis following its own position axis (straight or mirrored) at every corner.
+  for (int axis = 0; axis < 2; ++axis) {
+    std::optional<bool> mirrored;
+    for (int v = 0; v < 4; ++v) {
+      float p = vertexData[static_cast<size_t>(2 * v + axis)];
+      float t = textureData[static_cast<size_t>(2 * v + axis)];
+      if ((p != -1 && p != 1) || (t != 0 && t != 1)) return false;
+      bool m = (p == 1) != (t == 1);
+      if (mirrored && *mirrored != m) return false;
+      mirrored = m;
+    }
+  }
+  return true;
 }
 
 void BasicDrawer::draw(const std::vector<std::shared_ptr<gpu::Texture>>& texture,

@@ -50,11 +50,18 @@ public:
   static void adjustTextureCoordToMaintainImageAspectRatio(core::Size canvasSize, core::Size imageSize,
                                                            std::vector<float>& textureCoordinate);
 
+  // Whether a quad covers the whole target with the whole texture, straight or mirrored per
+  // axis, so that a texture of the target's size is read texel for texel.
+  static bool mapsTexelsOneToOne(const std::vector<float>& vertexData, const std::vector<float>& textureData);
+
   // Where the shader library is read from: <bundle>/reelforge/shaders.
   static std::string shaderLibraryFolder();
 
 protected:
   BasicDrawer();
+  // Whether the fragment function reads its input only at the fragment's own texture coordinate
+  // (no offsets into neighbouring texels); only then may a same-size pass sample nearest.
+  virtual bool readsInputAtOwnCoordinate() const { return true; }
   template <class T>
   static std::shared_ptr<T> made(std::shared_ptr<T> drawer, const std::string& vertexFunction,
                                  const std::string& fragmentFunction) {

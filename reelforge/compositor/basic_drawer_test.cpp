@@ -61,6 +61,26 @@ public:
   }
 };
 
+// Only a quad that reads the texture texel for texel may sample nearest; fitted, scaled and
+// turned quads stay bilinear.
+TEST(BasicDrawerTest, OnlyAWholeStraightOrMirroredQuadReadsTexelForTexel) {
+  const std::vector<float> full{-1, -1, 1, -1, -1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    std::vector<float> vertices, texture;
+    bool oneToOne;
+  } cases[] = {
+      {"standard", full, {0, 1, 1, 1, 0, 0, 1, 0}, true},
+      {"mirrored both ways", full, {1, 0, 0, 0, 1, 1, 0, 1}, true},
+      {"aspect-fill crop", full, {0.1f, 1, 0.9f, 1, 0.1f, 0, 0.9f, 0}, false},
+      {"smaller quad", {-0.5f, -1, 1, -1, -0.5f, 1, 1, 1}, {0, 1, 1, 1, 0, 0, 1, 0}, false},
+      {"quarter turn", full, {0, 0, 0, 1, 1, 0, 1, 1}, false},
+      {"short arrays", {-1, -1, 1, -1}, {0, 1, 1, 1}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(reelforge::BasicDrawer::mapsTexelsOneToOne(c.vertices, c.texture), c.oneToOne) << c.name;
+}
+
 TEST(BasicDrawerTest, ReplacedCreatePipelineRunsAtConstruction) {
   auto translucent = media::PixelBuffer::create(2, 2);
   translucent->fill(0, 0, 255, 128);  // red at half alpha

@@ -30,6 +30,8 @@ public:
 
 protected:
   GlitchEffectDrawer() = default;
+  // The looks shift, split and blur: they read neighbouring texels and stay bilinear.
+  bool readsInputAtOwnCoordinate() const override { return false; }
 };
 
 }  // namespace reelforge
