@@ -81,6 +81,7 @@ std::vector<detail::BlockContext*>& blockStack() {
   return s;
 }
 int gRunning = 0;
+uint64_t gEpoch = 0;
 
 }  // namespace
 
@@ -254,6 +255,13 @@ void animationAdded(const std::shared_ptr<Animation>& anim) {
 
 int activeAnimationCount() { return gRunning; }
 void setActiveAnimationCount(int delta) { gRunning = std::max(0, gRunning + delta); }
+uint64_t animationEpoch() { return gEpoch; }
+void resetAnimations() {
+  ++gEpoch;
+  gRunning = 0;
+  txStack().clear();
+  blockStack().clear();
+}
 
 }  // namespace detail
 

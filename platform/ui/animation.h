@@ -135,6 +135,10 @@ void popBlock();
 void animationAdded(const std::shared_ptr<Animation>& anim);
 int activeAnimationCount();
 void setActiveAnimationCount(int delta);
+// Animations count only in the epoch they started in: a reset (a test starting afresh) forgets
+// every running animation, and ones that end later no longer change the count.
+uint64_t animationEpoch();
+void resetAnimations();
 }  // namespace detail
 
 // Number of animations currently running anywhere (a window redraws while this is above 0).

@@ -5,6 +5,8 @@
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/sys/url_opener.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/gesture_dispatch.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -164,6 +166,8 @@ void Application::resetForTesting() {
   opener_.reset();
   tasks_.clear();
   keyWindow_ = nullptr;
+  detail::resetAnimations();
+  detail::resetGestureDispatch();
 }
 
 }  // namespace ui

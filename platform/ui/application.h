@@ -153,7 +153,8 @@ public:
   double backgroundTimeRemaining() const;
   void expireBackgroundTasks();
 
-  // Tests: back to a fresh, not launched application.
+  // Tests: back to a fresh, not launched application, with no animation, touch or gesture of an
+  // earlier test still counted.
   void resetForTesting();
 
 private:

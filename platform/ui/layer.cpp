@@ -54,7 +54,7 @@ Layer::~Layer() {
       auto done = r.anim->completion;
       core::Queue::main().async([done] { done(false); });
     }
-    detail::setActiveAnimationCount(-1);
+    if (r.epoch == detail::animationEpoch()) detail::setActiveAnimationCount(-1);
   }
   for (auto& s : sublayers_) s->superlayer_ = nullptr;
 }
@@ -253,7 +253,7 @@ void Layer::addAnimation(std::shared_ptr<Animation> anim, const std::string& key
   uint64_t serial = ++gSerial;
   detail::animationAdded(a);
   detail::setActiveAnimationCount(+1);
-  animations_.push_back({key, a, serial});
+  animations_.push_back({key, a, serial, detail::animationEpoch()});
   markDisplayChanged();
   double total = a->activeDuration();
   if (std::isfinite(total)) {
@@ -268,12 +268,13 @@ void Layer::finish(uint64_t serial, bool finished) {
   auto it = std::find_if(animations_.begin(), animations_.end(), [&](auto& r) { return r.serial == serial; });
   if (it == animations_.end()) return;
   auto anim = it->anim;
+  bool counted = it->epoch == detail::animationEpoch();
   bool keep = finished && !anim->removedOnCompletion;
   if (keep)
     it->serial = 0;  // stays for its fill value; no longer running
   else
     animations_.erase(it);
-  detail::setActiveAnimationCount(-1);
+  if (counted) detail::setActiveAnimationCount(-1);
   markDisplayChanged();
   if (!anim->completion) return;
   if (finished)

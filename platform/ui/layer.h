@@ -152,6 +152,7 @@ private:
     std::string key;
     std::shared_ptr<Animation> anim;
     uint64_t serial = 0;
+    uint64_t epoch = 0;  // of the animation bookkeeping when it started
   };
   void finish(uint64_t serial, bool finished);
 

@@ -32,6 +32,10 @@ void Responder::touchesCancelled(const TouchSet& t, const Event* e) {
   if (auto* n = nextResponder()) n->touchesCancelled(t, e);
 }
 
+Responder::~Responder() {
+  if (gFirstResponder == this) gFirstResponder = nullptr;
+}
+
 bool Responder::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
   if (gFirstResponder == this) return true;

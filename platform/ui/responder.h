@@ -43,7 +43,7 @@ public:
 // chain of next responders until someone handles them.
 class Responder {
 public:
-  virtual ~Responder() = default;
+  virtual ~Responder();  // a first responder that goes stops being one
   virtual Responder* nextResponder() const { return nullptr; }
 
   // The defaults hand the touches to the next responder.
