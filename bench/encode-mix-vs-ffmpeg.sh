@@ -4,14 +4,14 @@
 # same work. Three runs each, alternating; the last lines are the medians of our time over ffmpeg's.
 # Run from the repository root: bench/encode-mix-vs-ffmpeg.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD=bench/build-release-encode-mix
+source "$(dirname "$0")/common.sh"
+BUILD="$BENCH_BUILD/encode-mix-vs-ffmpeg"
 PRESET=${X264_PRESET:-veryfast}
 CRF=${CRF:-20}
 RUNS=3
 
-cmake -S bench/encode-mix-vs-ffmpeg -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --target encode_mix_vs_ffmpeg -j"$(nproc)" >/dev/null
+bench_build encode_mix_vs_ffmpeg
+bench_host
 DRIVER="$BUILD/encode_mix_vs_ffmpeg"
 
 RAW="$BUILD/frames-1080p-bgra.raw"

@@ -4,14 +4,14 @@
 # Three runs each, alternating; the last line is the median of our time over ffmpeg's.
 # Run from the repository root: bench/export-vs-ffmpeg.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD=bench/build-release
+source "$(dirname "$0")/common.sh"
+BUILD="$BENCH_BUILD/export-vs-ffmpeg"
 PRESET=${X264_PRESET:-veryfast}
 CRF=${CRF:-20}
 RUNS=3
 
-cmake -S bench/export-vs-ffmpeg -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" --target export_vs_ffmpeg -j"$(nproc)" >/dev/null
+bench_build export_vs_ffmpeg
+bench_host
 DRIVER="$BUILD/export_vs_ffmpeg"
 
 INPUT="$BUILD/input-1080p30-tone.mp4"
