@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/core/paths.h"
+#include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,25 +35,19 @@ public:
 class MRCoreObjectTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("wickbase_home_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(home_);
-    core::Paths::setHome(home_.string());
+    core::Paths::setHome(home_.str());
     MRKeyedContext::sharedInstance().removeAllContexts();
     MRObject::registerClass("Note", [] { return std::make_shared<Note>(); });
   }
-  void TearDown() override {
-    MRKeyedContext::sharedInstance().removeAllContexts();
-    fs::remove_all(home_);
-  }
-  fs::path home_;
+  void TearDown() override { MRKeyedContext::sharedInstance().removeAllContexts(); }
+  testsupport::TempDir home_{"wickbase-home"};
 };
 
 TEST_F(MRCoreObjectTest, RecordsAndStoredObjectsSurviveARestart) {
   auto ctx = MRKeyedContext::sharedInstance().contextForKey("CoreDataModels");
   ASSERT_TRUE(ctx);
   EXPECT_EQ(ctx, MRKeyedContext::sharedInstance().contextForKey("CoreDataModels"));
-  EXPECT_TRUE(fs::path(MRKeyedContext::storePathForKey("CoreDataModels")).string().starts_with(home_.string()));
+  EXPECT_TRUE(fs::path(MRKeyedContext::storePathForKey("CoreDataModels")).string().starts_with(home_.str()));
 
   auto a = MRCoreObject::insertIntoContext<Item>(ctx, {{"guid", std::string("A")}, {"creationDate", 2.0}});
   auto b = MRCoreObject::insertIntoContext<Item>(ctx, {{"guid", std::string("B")}, {"creationDate", 5.0}});

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "testsupport/temp_dir.h"
+
 namespace core {
 namespace {
 
@@ -47,8 +49,8 @@ TEST(IsInside, Lexical) {
 
 TEST(IsInside, ResolvedFollowsLinksOutOfTheFolder) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / ("core-inside-" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  testsupport::TempDir temp("core-inside");
+  const fs::path& root = temp.path();
   fs::create_directories(root / "base/real");
   fs::create_directories(root / "outside");
   std::ofstream(root / "outside/secret") << "x";
@@ -71,7 +73,6 @@ TEST(IsInside, ResolvedFollowsLinksOutOfTheFolder) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(isInsideResolved(base, base + "/" + c.path, c.followLast), c.inside) << c.path << " " << c.followLast;
-  fs::remove_all(root);
 }
 
 TEST(Paths, HomeFoldersAreCreatedOnDemand) {

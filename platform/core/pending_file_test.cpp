@@ -1,12 +1,12 @@
 #include "platform/core/pending_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/core/file_io.h"
+#include "testsupport/temp_dir.h"
 
 namespace core {
 namespace {
@@ -14,13 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct PendingFileTest : ::testing::Test {
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("core-pending-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
-  fs::path dir;
+  testsupport::TempDir temp{"core-pending"};
+  fs::path dir = temp.path();
 };
 
 TEST_F(PendingFileTest, LandsWholeOnCommitAndNotAtAllOtherwise) {

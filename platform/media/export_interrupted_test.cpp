@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "platform/media/export_session.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 extern char** environ;
 
@@ -18,24 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSource = std::string(SONVELLE_BUNDLE_DIR) + "/blank.m4v";
+// Two seconds of a test pattern with a tone: long enough that the export is still running when
+// the child is killed at its first frame.
+std::string source() { return testsupport::patternClip("interrupted-source.mp4", 2, 440, "320x240"); }
 
 struct Folder {
-  Folder() : path(fs::temp_directory_path() / ("media-interrupted-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Folder() { fs::remove_all(path); }
   int partials() const {
     int n = 0;
     for (const auto& e : fs::directory_iterator(path)) n += e.path().filename().string().ends_with(".partial");
     return n;
   }
-  fs::path path;
+  testsupport::TempDir temp{"media-interrupted"};
+  fs::path path = temp.path();
 };
 
 AssetExportSessionStatus exportTo(const std::string& url, std::optional<core::Error>* error = nullptr) {
-  auto session = AssetExportSession::exportSessionWithAsset(Asset::assetWithPath(kSource), AssetExportPreset640x480);
+  auto session = AssetExportSession::exportSessionWithAsset(Asset::assetWithPath(source()), AssetExportPreset640x480);
   session->outputURL = url;
   session->timeRange = core::TimeRange::make(core::Time::zero(), core::Time::make(1, 2));
   std::mutex m;
@@ -64,7 +64,9 @@ TEST(ExportOutput, AKilledExportLeavesNothingAtThePathAndTheNextExportSucceeds) 
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::string child = MEDIA_EXPORT_CHILD;
-  char* argv[] = {child.data(), const_cast<char*>(kSource.c_str()), const_cast<char*>(out.c_str()), nullptr};
+  std::string input = source();
+  ASSERT_FALSE(input.empty());
+  char* argv[] = {child.data(), input.data(), const_cast<char*>(out.c_str()), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(posix_spawn(&pid, child.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -13,17 +14,9 @@ namespace {
 
 class ContextTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("store_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "Model.sqlite").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-  std::string path_;
+  testsupport::TempDir temp_{"store"};
+  fs::path dir_ = temp_.path();
+  std::string path_ = temp_.file("Model.sqlite");
 };
 
 // A store of `rows` projects, closed again; its table spans several pages.

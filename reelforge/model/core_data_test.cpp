@@ -10,6 +10,7 @@
 #include "platform/media/audio_mix.h"
 #include "platform/media/composition.h"
 #include "platform/media/video_composition.h"
+#include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,16 +24,12 @@ protected:
   void SetUp() override {
     store = CoreData::sharedInstance();
     store->removeAllMediaProperty();
-    home = fs::temp_directory_path() /
-           ("core_data_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(home);
     core::Paths::setHome(home.string());
     core::setLogCapture([this](std::string_view l) { log.emplace_back(l); });
   }
   void TearDown() override {
     core::setLogCapture(nullptr);
     store->removeAllMediaProperty();
-    fs::remove_all(home);
   }
   // Appends a clip with its transition, named by its filter number.
   std::shared_ptr<VideoProperty> addClip(int64_t name) {
@@ -53,7 +50,8 @@ protected:
     return out;
   }
   std::shared_ptr<CoreData> store;
-  fs::path home;
+  testsupport::TempDir temp{"reelforge-home"};
+  fs::path home = temp.path();
   std::vector<std::string> log;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "reelforge/model/image_to_video_converter.h"
+#include "testsupport/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,24 +19,19 @@ using namespace reelforge;
 class FileManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    home = fs::temp_directory_path() /
-           ("rf_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(home);
     core::Paths::setHome(home.string());
     docs = core::Paths::documents();
     fs::create_directories(docs);
     core::setLogCapture([this](std::string_view l) { log.emplace_back(l); });
   }
-  void TearDown() override {
-    core::setLogCapture(nullptr);
-    fs::remove_all(home);
-  }
+  void TearDown() override { core::setLogCapture(nullptr); }
   static void touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x";
   }
   RFFileManager& files = RFFileManager::sharedInstance();
-  fs::path home;
+  testsupport::TempDir temp{"reelforge-home"};
+  fs::path home = temp.path();
   std::string docs;
   std::vector<std::string> log;
 };
