@@ -1,9 +1,29 @@
 # sonvelle_test(NAME name SOURCES a_test.cpp ... LIBS lib ... LABELS unit|media|gpu|ui|e2e)
-# One GoogleTest binary per call, registered with CTest case by case.
+# One GoogleTest binary per call (one per module where the labels agree), registered with CTest
+# case by case.
+#
+# GoogleTest's headers and the standard headers every test uses are compiled once into a
+# precompiled header that every test target reuses: parsing them was most of a test file's
+# compile time.
+function(sonvelle_test_pch)
+  if(TARGET sonvelle_test_pch)
+    return()
+  endif()
+  # An executable like the tests, so that its code-generation flags (-fPIE) match theirs.
+  add_executable(sonvelle_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(sonvelle_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_precompile_headers(sonvelle_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <condition_variable> <filesystem> <fstream> <functional> <map>
+    <memory> <mutex> <optional> <set> <string> <string_view> <thread> <vector>)
+endfunction()
+
 function(sonvelle_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  sonvelle_test_pch()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${T_NAME} REUSE_FROM sonvelle_test_pch)
   target_compile_definitions(${T_NAME} PRIVATE
     SONVELLE_BUNDLE_DIR="${SONVELLE_BUNDLE_DIR}"
     SONVELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
