@@ -35,3 +35,10 @@ function(sonvelle_test)
     ENVIRONMENT "SONVELLE_BUNDLE_DIR=${SONVELLE_BUNDLE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# sonvelle_database_fragment(target): `target` writes a fragment of the content mirror's
+# catalogue, ${SONVELLE_BUNDLE_DIR}/content/database.d/<owner>.json (one JSON object of
+# top-level database keys). The merge into content/database.json runs after every such target.
+function(sonvelle_database_fragment target)
+  set_property(GLOBAL APPEND PROPERTY SONVELLE_DATABASE_FRAGMENTS ${target})
+endfunction()

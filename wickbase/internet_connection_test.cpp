@@ -1,46 +1,40 @@
 #include "wickbase/internet_connection.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "platform/core/file_io.h"
+#include "platform/core/paths.h"
+#include "platform/core/settings.h"
+#include "platform/net/network_monitor.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
 using namespace wickbase;
 
-TEST(MRWInternetConnectionTest, AnswersFromItsCheckAndAlertsOnlyWhenAskedAndOffline) {
-  auto& connection = MRWInternetConnection::sharedInstance();
-  auto fake = std::make_shared<FakeConnectivityCheck>(true);
-  int alerts = 0;
-  connection.setConnectivityCheck(fake);
-  connection.setNoInternetAlertHandler([&] { ++alerts; });
-  EXPECT_TRUE(connection.checkInternetConnectionWithNoInternetAlert(true));
-  fake->online = false;
-  EXPECT_FALSE(connection.checkInternetConnectionWithNoInternetAlert(false));
-  EXPECT_EQ(alerts, 0);
-  EXPECT_FALSE(connection.checkInternetConnectionWithNoInternetAlert(true));
-  EXPECT_EQ(alerts, 1);
-  EXPECT_EQ(fake->checks, 3);
-  connection.setNoInternetAlertHandler(nullptr);
-}
+TEST(MRWInternetConnectionTest, AnswersFromTheMonitorAndAlertsOnlyWhenAskedAndOffline) {
+  testsupport::TempDir home;
+  core::Paths::setHome(home.str());
+  ASSERT_TRUE(core::writeFileAtomically(home.file("settings.json"), R"({"content_server_url": "https://cdn.test/"})"));
+  core::Settings::resetForTesting();
+  auto source = std::make_shared<net::FakeReachability>(true);
+  net::NetworkMonitor::resetForTesting(source);
 
-TEST(TcpConnectivityCheckTest, ConnectsToALoopbackListenerAndFailsWithoutOne) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  int port = ntohs(addr.sin_port);
-  EXPECT_TRUE(TcpConnectivityCheck("127.0.0.1", port, 500).isOnline());
-  close(fd);
-  EXPECT_FALSE(TcpConnectivityCheck("127.0.0.1", port, 500).isOnline());
-  EXPECT_FALSE(TcpConnectivityCheck("", 80).isOnline());
-  EXPECT_FALSE(TcpConnectivityCheck("127.0.0.1", 0).isOnline());
+  auto& connection = MRWInternetConnection::sharedInstance();
+  std::vector<std::pair<std::string, int>> shown;
+  connection.setAlertHandler([&](const std::string& message, int type) { shown.emplace_back(message, type); });
+  EXPECT_TRUE(connection.isInternetConnected());
+  EXPECT_TRUE(connection.checkInternetConnectionWithNoInternetAlert(true));
+  source->set(false);
+  EXPECT_FALSE(connection.checkInternetConnectionWithNoInternetAlert(false));
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(connection.checkInternetConnectionWithNoInternetAlert(true));
+  connection.showAlertMessage("Text input limit exceeded.", 4);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{
+                       {"No Internet Connection", MRWInternetConnection::kNoInternetMessageType},
+                       {"Text input limit exceeded.", 4}}));
+  connection.setAlertHandler(nullptr);
+  core::Settings::resetForTesting();
 }
 
 }  // namespace
