@@ -20,14 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the main queue until done() holds; the loop waits for work, it does not spin.
-bool runMainUntil(const std::function<bool()>& done, double limit = 15) {
-  for (double waited = 0; waited < limit; waited += 0.05) {
-    if (done()) return true;
-    core::RunLoop::main().runFor(0.05);
-  }
-  return done();
-}
+bool runMainUntil(const std::function<bool()>& done) { return core::RunLoop::main().runUntil(done, 15); }
 
 class DatabaseTest : public ::testing::Test {
 protected:

@@ -321,6 +321,15 @@ void RunLoop::run() {
   }
 }
 
+bool RunLoop::runUntil(const std::function<bool()>& done, double limitSeconds) {
+  constexpr double kSlice = 0.02;
+  for (double waited = 0; waited < limitSeconds; waited += kSlice) {
+    if (done()) return true;
+    runFor(kSlice);
+  }
+  return done();
+}
+
 void RunLoop::runFor(double seconds) {
   Clock& clock = Clock::current();
   if (clock.isVirtual()) {

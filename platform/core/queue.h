@@ -42,6 +42,9 @@ public:
   void run();                   // until stop()
   void runFor(double seconds);  // on the virtual clock: advance(seconds)
   bool runOnce();               // one pass of ready blocks and due delayed blocks, no waiting; true if any ran
+  // Runs until done() holds or limitSeconds have passed (in slices of runFor, so it waits for
+  // work rather than spinning); answers done(). For callbacks that real I/O posts to the main queue.
+  bool runUntil(const std::function<bool()>& done, double limitSeconds);
   void stop();
 
 private:
