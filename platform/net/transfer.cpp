@@ -116,13 +116,7 @@ void Transfer::requestCancel(bool produceResumeData) {
 
 void Transfer::cancel() {
   if (finished_) return;
-  TaskState before = state_.exchange(TaskState::Canceling);
-  requestCancel(false);
-  if (before == TaskState::Suspended) {
-    complete(CURLE_ABORTED_BY_CALLBACK);
-  } else if (auto engine = engine_.lock()) {
-    engine->wake();
-  }
+  stop(false);
 }
 
 void Transfer::cancelByProducingResumeData(std::function<void(std::optional<ResumeData>)> done) {
@@ -130,9 +124,17 @@ void Transfer::cancelByProducingResumeData(std::function<void(std::optional<Resu
     if (done) deliver([done] { done(std::nullopt); });
     return;
   }
-  resumeDataDone_ = std::move(done);
+  {
+    std::lock_guard lock(callbackMutex_);
+    resumeDataDone_ = std::move(done);
+  }
+  stop(true);
+}
+
+// A task that never started ends here; a running one ends on the worker, which is woken.
+void Transfer::stop(bool produceResumeData) {
   TaskState before = state_.exchange(TaskState::Canceling);
-  requestCancel(true);
+  requestCancel(produceResumeData);
   if (before == TaskState::Suspended) {
     complete(CURLE_ABORTED_BY_CALLBACK);
   } else if (auto engine = engine_.lock()) {
@@ -492,8 +494,12 @@ void Transfer::finishDownload(std::optional<TaskError> error) {
                 (error->kind() == ErrorKind::Cancelled && produceResumeData_);
     if (keep) error->resumeData = makeResumeData();
     if (!error->resumeData && !partialPath_.empty()) ::unlink(partialPath_.c_str());
-    if (produceResumeData_ && resumeDataDone_)
-      deliver([done = resumeDataDone_, resume = error->resumeData] { done(resume); });
+    std::function<void(std::optional<ResumeData>)> done;
+    {
+      std::lock_guard lock(callbackMutex_);
+      done = resumeDataDone_;
+    }
+    if (produceResumeData_ && done) deliver([done, resume = error->resumeData] { done(resume); });
   }
   if (download_.completion)
     deliver(

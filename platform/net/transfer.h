@@ -69,6 +69,7 @@ private:
   void reportProgress(bool force);
   void deliver(std::function<void()> block);
   void restartFromZero();
+  void stop(bool produceResumeData);
 
   std::weak_ptr<CurlEngine> engine_;
   std::shared_ptr<core::Queue> queue_;
@@ -77,6 +78,7 @@ private:
   DataCompletion dataCompletion_;
   ChunkHandler chunks_;
   DownloadCallbacks download_;
+  std::mutex callbackMutex_;  // resumeDataDone_ is set by the caller and read by the worker
   std::function<void(std::optional<ResumeData>)> resumeDataDone_;
 
   std::atomic<TaskState> state_{TaskState::Suspended};

@@ -195,29 +195,25 @@ class Handler(BaseHTTPRequestHandler):
         self.close_connection = True
 
     # ---- files ----
+    def send_error_page(self, status, head):
+        """An HTML page, as a real server answers: a client must never store it as the file."""
+        body = f"<html><body>error {status}</body></html>".encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if not head:
+            self.wfile.write(body)
+
     def serve_file(self, url, head):
         with LOCK:
             HITS[url.path] = HITS.get(url.path, 0) + 1
         rule = take_rule(url.path)
         if "status" in rule:
-            body = f"<html><body>error {rule['status']}</body></html>".encode()
-            self.send_response(rule["status"])
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            if not head:
-                self.wfile.write(body)
-            return
+            return self.send_error_page(rule["status"], head)
         local = os.path.realpath(os.path.join(self.server.root, urllib.parse.unquote(url.path).lstrip("/")))
         if not local.startswith(self.server.root + os.sep) or not os.path.isfile(local):
-            body = b"<html><body>not found</body></html>"
-            self.send_response(404)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            if not head:
-                self.wfile.write(body)
-            return
+            return self.send_error_page(404, head)
         with open(local, "rb") as f:
             data = f.read()
         etag = rule.get("etag") or '"' + hashlib.sha1(data).hexdigest()[:16] + '"'
