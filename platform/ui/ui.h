@@ -28,4 +28,5 @@
 #include "platform/ui/touch_injection.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/visual_effect_view.h"
 #include "platform/ui/window.h"

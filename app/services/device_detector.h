@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace sonvelle {
+
+// Device queries: the notch test, the hardware identifier and its public model name.
+class DeviceDetector {
+public:
+  // A phone (or a device that cannot tell) whose app window has a top inset above 20 points.
+  static bool isNotchIPhone();
+  // The device profile's hardware identifier ("x86_64" on a plain Linux machine).
+  static std::string getDevicePlatform();
+  static std::string getDevicePlatformString();
+  // The model name for an identifier, or the identifier itself.
+  static std::string modelNameForIdentifier(const std::string& identifier);
+};
+
+}  // namespace sonvelle
