@@ -8,6 +8,7 @@
 #include "app/services/mrw_base_analytics.h"
 #include "app/services/picker_analytics.h"
 #include "app/services/search_ads_events.h"
+#include "app/services/snvl_data_controller.h"
 #include "app/services/services_test_fixture.h"
 #include "app/services/snvl_feature_events.h"
 #include "app/services/snvl_save_events.h"
@@ -141,10 +142,21 @@ TEST_F(SaveEvents, WithoutCompositionOrClipTheValuesFallBack) {
   EXPECT_EQ(lastEvent().parameters->at("trimmed"), "no");
   EXPECT_EQ(lastEvent().parameters->at("resolution"), "0x720");
 
-  SNVLSaveEvents::setSource(nullptr);
+  source->clip.reset();
   SNVLSaveEvents::fireSavedEvent();
   EXPECT_EQ(lastEvent().parameters->at("filter_used"), "no");
   EXPECT_EQ(lastEvent().parameters->at("total_music_used"), "0");
+}
+
+TEST_F(SaveEvents, TheAppFacadeWithoutAProjectGivesTheEmptyValues) {
+  SNVLDataController::resetForTesting();
+  SNVLSaveEvents::setSource(nullptr);  // back to SNVLDataController
+  SNVLSaveEvents::fireSavedEvent();
+  EXPECT_EQ(lastEvent().parameters->at("duration"), "");
+  EXPECT_EQ(lastEvent().parameters->at("trimmed"), "no");
+  EXPECT_EQ(lastEvent().parameters->at("filter_used"), "no");
+  EXPECT_EQ(lastEvent().parameters->at("total_music_used"), "0");
+  SNVLDataController::resetForTesting();
 }
 
 TEST_F(Analytics, PickerInformationOnlyWithFullAccess) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "app/services/analytic_config.h"
+#include "app/services/resettable_shared.h"
 #include "app/services/utf16_text.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -15,9 +15,8 @@ namespace {
 // Values longer than this are cut to one unit less.
 constexpr size_t kMaxValueUnits = 40;
 
-std::mutex clientMutex;
-std::shared_ptr<AnalyticsClient>& clientSlot() {
-  static std::shared_ptr<AnalyticsClient> slot;
+ResettableShared<AnalyticsClient>& clientSlot() {
+  static ResettableShared<AnalyticsClient> slot;
   return slot;
 }
 
@@ -71,15 +70,10 @@ void EventTracker::tagScreen(const std::string& screenName) {
 }
 
 std::shared_ptr<AnalyticsClient> EventTracker::client() {
-  std::lock_guard lock(clientMutex);
-  auto& slot = clientSlot();
-  if (!slot) slot = std::make_shared<JsonLinesAnalyticsClient>(core::Paths::library() + "/analytics-events.jsonl");
-  return slot;
+  return clientSlot().get(
+      [] { return std::make_shared<JsonLinesAnalyticsClient>(core::Paths::library() + "/analytics-events.jsonl"); });
 }
 
-void EventTracker::setClient(std::shared_ptr<AnalyticsClient> client) {
-  std::lock_guard lock(clientMutex);
-  clientSlot() = std::move(client);
-}
+void EventTracker::setClient(std::shared_ptr<AnalyticsClient> client) { clientSlot().set(std::move(client)); }
 
 }  // namespace sonvelle

@@ -1,10 +1,9 @@
 #include "app/services/picker_analytics.h"
 
-#include <mutex>
-
 #include "app/services/event_catalogue.h"
 #include "app/services/event_tracker.h"
 #include "app/services/mrw_base_analytics.h"
+#include "app/services/resettable_shared.h"
 #include "platform/core/log.h"
 
 namespace sonvelle {
@@ -16,9 +15,8 @@ constexpr int kCollectionAlbum = 1;
 constexpr int kCollectionSmartAlbum = 2;
 constexpr int kSmartAlbumSubtype = 2;
 
-std::mutex libraryMutex;
-std::shared_ptr<PickerPhotoLibrary>& librarySlot() {
-  static std::shared_ptr<PickerPhotoLibrary> slot;
+ResettableShared<PickerPhotoLibrary>& librarySlot() {
+  static ResettableShared<PickerPhotoLibrary> slot;
   return slot;
 }
 
@@ -27,13 +25,11 @@ std::shared_ptr<PickerPhotoLibrary>& librarySlot() {
 PickerAnalytics::PickerAnalytics(std::shared_ptr<PickerPhotoLibrary> library) : library_(std::move(library)) {}
 
 std::shared_ptr<PickerPhotoLibrary> PickerAnalytics::defaultLibrary() {
-  std::lock_guard lock(libraryMutex);
-  return librarySlot();
+  return librarySlot().get([] { return std::shared_ptr<PickerPhotoLibrary>(); });
 }
 
 void PickerAnalytics::setDefaultLibrary(std::shared_ptr<PickerPhotoLibrary> library) {
-  std::lock_guard lock(libraryMutex);
-  librarySlot() = std::move(library);
+  librarySlot().set(std::move(library));
 }
 
 int64_t PickerAnalytics::getTotalPhotosCount() {

@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "app/services/event_catalogue.h"
 #include "app/services/event_tracker.h"
+#include "app/services/resettable_shared.h"
+#include "app/services/snvl_data_controller.h"
 #include "platform/core/user_defaults.h"
 
 namespace sonvelle {
@@ -16,11 +17,33 @@ namespace {
 constexpr const char* kTotalVideoSaved = "TOTAL_VIDEO_SAVED";
 constexpr const char* kTotalVideoShared = "TOTAL_VIDEO_SHARED";
 
-std::mutex sourceMutex;
-std::shared_ptr<SaveEventsSource>& sourceSlot() {
-  static std::shared_ptr<SaveEventsSource> slot;
+ResettableShared<SaveEventsSource>& sourceSlot() {
+  static ResettableShared<SaveEventsSource> slot;
   return slot;
 }
+
+// The app's editing facade as the events read it.
+class DataControllerSource : public SaveEventsSource {
+public:
+  int64_t getMusicPropertyCount() override { return controller()->getMusicPropertyCount(); }
+  core::Size getRenderSize() override { return controller()->getRenderSize(); }
+  std::optional<double> compositionSeconds() override {
+    auto record = controller()->getVideoCompositionProperty();
+    if (!record || !record->avComposition) return std::nullopt;
+    return record->avComposition->duration().seconds();
+  }
+  std::optional<ActiveClip> activeClip() override {
+    auto clip = controller()->getActiveVideoProperty();
+    if (!clip) return std::nullopt;
+    ActiveClip active;
+    active.intFilter = clip->intFilter;
+    if (clip->avVideoAsset) active.sourceAssetSeconds = clip->avVideoAsset->duration().seconds();
+    return active;
+  }
+
+private:
+  static std::shared_ptr<SNVLDataController> controller() { return SNVLDataController::sharedInstance(); }
+};
 
 std::string incrementCounter(const char* key) {
   auto& defaults = core::UserDefaults::standard();
@@ -51,14 +74,10 @@ EventAttributes commonAttributes(const char* countKey, std::string (*count)()) {
 
 }  // namespace
 
-void SNVLSaveEvents::setSource(std::shared_ptr<SaveEventsSource> source) {
-  std::lock_guard lock(sourceMutex);
-  sourceSlot() = std::move(source);
-}
+void SNVLSaveEvents::setSource(std::shared_ptr<SaveEventsSource> source) { sourceSlot().set(std::move(source)); }
 
 std::shared_ptr<SaveEventsSource> SNVLSaveEvents::source() {
-  std::lock_guard lock(sourceMutex);
-  return sourceSlot();
+  return sourceSlot().get([] { return std::make_shared<DataControllerSource>(); });
 }
 
 std::string SNVLSaveEvents::getSaveCountString() { return incrementCounter(kTotalVideoSaved); }

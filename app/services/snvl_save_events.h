@@ -23,7 +23,8 @@ public:
   static std::string getResolutionString();
   static std::string getMusicCountString();
 
-  // The editing facade the values come from (none: no composition, no clip, no music).
+  // Where the values come from: SNVLDataController unless a test sets another; null reads as
+  // no composition, no clip and no music.
   static void setSource(std::shared_ptr<SaveEventsSource> source);
   static std::shared_ptr<SaveEventsSource> source();
 };
