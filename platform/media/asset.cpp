@@ -76,13 +76,21 @@ MediaType mediaTypeOf(AVMediaType t) {
   }
 }
 
+// The stream time of a stream's first decoded sample: its start time, which already leaves out
+// what the decoder skips (an MP3's encoder delay, an Opus pre-skip, the head an edit list trims).
+core::Time firstSampleTime(AVStream* st) {
+  core::Time start = timeFromStream(st->start_time, st->time_base);
+  if (!start.isNumeric() || start < core::Time::zero()) return core::Time::zero();
+  return start;
+}
+
 class FileTrack : public AssetTrack {
 public:
   FileTrack() = default;
   using AssetTrack::asset_, AssetTrack::channelCount_, AssetTrack::decodable_, AssetTrack::mediaType_,
       AssetTrack::naturalSize_, AssetTrack::nominalFrameRate_, AssetTrack::preferredTransform_, AssetTrack::rotation_,
-      AssetTrack::sampleRate_, AssetTrack::sourcePath_, AssetTrack::streamIndex_, AssetTrack::timeRange_,
-      AssetTrack::trackID_;
+      AssetTrack::sampleRate_, AssetTrack::sourcePath_, AssetTrack::sourceStart_, AssetTrack::streamIndex_,
+      AssetTrack::timeRange_, AssetTrack::trackID_;
 };
 
 class FileAsset : public Asset {
@@ -128,16 +136,14 @@ void FileAsset::load(const std::string& path) {
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
     track->decodable_ = decoder != nullptr;
 
-    core::Time start = timeFromStream(st->start_time, st->time_base);
-    if (!start.isNumeric() || start < core::Time::zero()) start = core::Time::zero();
+    track->sourceStart_ = firstSampleTime(st);
     core::Time duration = timeFromStream(st->duration, st->time_base);
     if (!duration.isNumeric() || duration <= core::Time::zero()) duration = containerDuration;
     if (duration.isNumeric()) {
-      track->timeRange_ = core::TimeRange::make(start, duration);
-      core::Time end = start + duration;
-      if (!longest.isValid() || end > longest) longest = end;
+      track->timeRange_ = core::TimeRange::make(core::Time::zero(), duration);
+      if (!longest.isValid() || duration > longest) longest = duration;
     } else {
-      track->timeRange_ = core::TimeRange::make(start, core::Time::zero());
+      track->timeRange_ = core::TimeRange::make(core::Time::zero(), core::Time::zero());
     }
 
     if (type == MediaType::Video) {

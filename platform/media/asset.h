@@ -48,6 +48,10 @@ public:
   // For a file track: the path and the stream index inside the file ("" and -1 otherwise).
   const std::string& sourcePath() const { return sourcePath_; }
   int streamIndex() const { return streamIndex_; }
+  // For a file track: the stream timestamp of its first decoded sample. The track's own times
+  // (its time range, the times a composition takes from it) count from there, so an encoder delay
+  // or a trimmed head never places the media late.
+  core::Time sourceStart() const { return sourceStart_; }
   // A decoder for the track's codec exists (for a composition track: one of its sources decodes).
   virtual bool isDecodable() const { return decodable_; }
   // Rotation in degrees clockwise (0, 90, 180, 270) that the preferred transform applies.
@@ -69,6 +73,7 @@ protected:
   int channelCount_ = 0;
   std::string sourcePath_;
   int streamIndex_ = -1;
+  core::Time sourceStart_ = core::Time::zero();
   bool decodable_ = false;
 };
 

@@ -26,7 +26,8 @@ struct Segment {
   bool empty = true;
   std::string path;
   int stream = -1;
-  double srcStart = 0;   // seconds in the source track
+  double srcStart = 0;   // seconds in the source track, from its first decoded sample
+  double srcOrigin = 0;  // stream time of that first sample, in seconds
   double ratio = 1;      // source seconds per composition second
   int64_t outStart = 0;  // output frames, composition time
   int64_t outEnd = 0;
@@ -52,7 +53,7 @@ struct TrackState {
   size_t fifoRead = 0;      // in samples
   int curSeg = -1;
   int64_t nextOut = -1;  // the output frame the pipeline delivers next
-  double skipUntil = 0;  // source seconds; earlier input is dropped after a seek
+  double skipUntil = 0;  // stream seconds; earlier input is dropped after a seek
   bool skipping = false;
   bool eof = true;
   bool loggedDecodeError = false;
@@ -182,12 +183,13 @@ bool AudioRenderer::Impl::position(TrackState& t, int segIndex, int64_t out, cor
   bool fresh = !(t.fmt && t.openPath == s.path && t.openStream == s.stream);
   if (!openDecoder(t, s, error)) return false;
   if (!configureResampler(t, s, error)) return false;
-  double srcT = s.srcStart + static_cast<double>(out - s.outStart) / sampleRate * s.ratio;
+  const double srcT = s.srcStart + static_cast<double>(out - s.outStart) / sampleRate * s.ratio;
+  const double streamT = srcT + s.srcOrigin;  // the timestamps of the file count from its origin
   bool atStart = fresh && srcT <= 0.0;
   if (!atStart) {
     // Transform codecs need the frame before the wanted one to decode it fully (overlap).
     constexpr double kPreroll = 0.1;
-    int64_t ts = static_cast<int64_t>(std::floor(std::max(0.0, srcT - kPreroll) / av_q2d(t.st->time_base)));
+    int64_t ts = static_cast<int64_t>(std::floor(std::max(0.0, streamT - kPreroll) / av_q2d(t.st->time_base)));
     int ret = av_seek_frame(t.fmt, t.st->index, ts, AVSEEK_FLAG_BACKWARD);
     if (ret < 0) ret = av_seek_frame(t.fmt, t.st->index, ts, AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     if (ret < 0) core::log("AudioRenderer => seek failed in {}: {}", s.path, detail::averrorString(ret));
@@ -195,7 +197,7 @@ bool AudioRenderer::Impl::position(TrackState& t, int segIndex, int64_t out, cor
   }
   t.fifo.clear();
   t.fifoRead = 0;
-  t.skipUntil = srcT;
+  t.skipUntil = streamT;
   t.skipping = true;
   t.eof = false;
   t.curSeg = segIndex;
@@ -378,6 +380,7 @@ AudioRenderer::AudioRenderer(std::shared_ptr<const Asset> asset, std::shared_ptr
           s.path = src->sourcePath();
           s.stream = src->streamIndex();
           s.srcStart = cs.source.start.seconds();
+          s.srcOrigin = src->sourceStart().seconds();
           s.ratio = cs.source.duration.seconds() / cs.target.duration.seconds();
         } else if (!cs.isEmpty) {
           core::log("AudioRenderer => a segment of track {} has no file source; it plays silence", track->trackID());
@@ -392,6 +395,7 @@ AudioRenderer::AudioRenderer(std::shared_ptr<const Asset> asset, std::shared_ptr
         s.path = track->sourcePath();
         s.stream = track->streamIndex();
         s.srcStart = r.start.seconds();
+        s.srcOrigin = track->sourceStart().seconds();
         s.outStart = toFrames(r.start);
         s.outEnd = toFrames(r.end());
         state->segments.push_back(std::move(s));

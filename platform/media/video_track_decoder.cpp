@@ -29,6 +29,7 @@ struct VideoTrackDecoder::Impl {
   int swsW = 0, swsH = 0, swsFormat = -1;
   int64_t frameStep = 1;  // one frame in stream time base (estimate)
   int64_t expectedEnd = AV_NOPTS_VALUE;
+  int64_t origin = 0;  // the stream timestamp of track time zero (its first decoded frame)
   int seeks = 0;
   int decoded = 0;
 
@@ -182,10 +183,9 @@ std::unique_ptr<VideoTrackDecoder> VideoTrackDecoder::open(const std::string& pa
   if (rate.num <= 0 || rate.den <= 0) rate = av_guess_frame_rate(impl->format.get(), impl->stream, nullptr);
   if (rate.num > 0 && rate.den > 0)
     impl->frameStep = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), impl->stream->time_base));
-  if (impl->stream->duration > 0) {
-    int64_t start = impl->stream->start_time == AV_NOPTS_VALUE ? 0 : impl->stream->start_time;
-    impl->expectedEnd = start + impl->stream->duration;
-  }
+  if (impl->stream->start_time != AV_NOPTS_VALUE && impl->stream->start_time > 0)
+    impl->origin = impl->stream->start_time;
+  if (impl->stream->duration > 0) impl->expectedEnd = impl->origin + impl->stream->duration;
   for (auto* f : {impl->cur.get(), impl->next.get(), impl->dstFrame.get()})
     if (!f) return nullptr;
   if (!impl->packet) return nullptr;
@@ -204,7 +204,7 @@ std::shared_ptr<PixelBuffer> VideoTrackDecoder::frameAtTime(core::Time t, core::
     return nullptr;
   }
   AVRational tb = d.stream->time_base;
-  int64_t ts = streamTimestamp(t, tb);
+  int64_t ts = streamTimestamp(t, tb) + d.origin;
 
   // Seek only on jumps: backwards, or forwards past the next key frame.
   bool seek = false;
@@ -254,7 +254,7 @@ std::shared_ptr<PixelBuffer> VideoTrackDecoder::frameAtTime(core::Time t, core::
     return nullptr;
   }
   if (!d.convertCurrent(error)) return nullptr;
-  if (actualTime) *actualTime = timeFromStream(d.curPts, tb);
+  if (actualTime) *actualTime = timeFromStream(d.curPts - d.origin, tb);
   return d.converted;
 }
 

@@ -87,6 +87,23 @@ protected:
     return music;
   }
 
+  // The built composition exported as the app saves it; "" when the export failed.
+  std::string exportComposition(const std::shared_ptr<VideoCompositionProperty>& rec, const std::string& name) {
+    const std::string out = files_->dir + "/" + name;
+    auto session =
+        media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
+    if (!session) return "";
+    session->outputURL = out;
+    session->videoComposition = rec->avVideoComposition;
+    session->audioMix = rec->avAudioMix;
+    std::promise<void> done;
+    session->exportAsynchronously([&] { done.set_value(); });
+    done.get_future().wait();
+    EXPECT_EQ(session->status(), media::AssetExportSessionStatus::Completed)
+        << (session->error() ? session->error()->message : "");
+    return session->status() == media::AssetExportSessionStatus::Completed ? out : "";
+  }
+
   static std::vector<std::shared_ptr<media::MutableCompositionTrack>> audioTracks(
       const std::shared_ptr<VideoCompositionProperty>& rec) {
     std::vector<std::shared_ptr<media::MutableCompositionTrack>> out;
@@ -422,17 +439,8 @@ TEST_F(CompositionBuildTest, ExportedCompositionHasTheClipsLengthAndMusicWhereTh
   auto rec = dc_->createVideoComposition();
   ASSERT_EQ(rec->avComposition->duration(), s(4));
 
-  std::string out = files_->dir + "/export.mp4";
-  auto session = media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
-  ASSERT_NE(session, nullptr);
-  session->outputURL = out;
-  session->videoComposition = rec->avVideoComposition;
-  session->audioMix = rec->avAudioMix;
-  std::promise<void> done;
-  session->exportAsynchronously([&] { done.set_value(); });
-  done.get_future().wait();
-  ASSERT_EQ(session->status(), media::AssetExportSessionStatus::Completed)
-      << (session->error() ? session->error()->message : "");
+  const std::string out = exportComposition(rec, "export.mp4");
+  ASSERT_FALSE(out.empty());
 
   EXPECT_NEAR(testsupport::probeDuration(out), 4.0, 0.1);
   EXPECT_NEAR(testsupport::probeDuration(out, "v:0"), 4.0, 0.1);
@@ -442,6 +450,56 @@ TEST_F(CompositionBuildTest, ExportedCompositionHasTheClipsLengthAndMusicWhereTh
   EXPECT_LT(testsupport::rmsBetween(samples, rate, 0.1, 0.9), 0.01);  // the clip's own tone is muted by the mix
   EXPECT_GT(testsupport::rmsBetween(samples, rate, 1.2, 2.8), 0.1);   // the tone
   EXPECT_LT(testsupport::rmsBetween(samples, rate, 3.2, 3.9), 0.01);  // after the kept part
+}
+
+// Sample positions of the clicks in mono sound: the loudest sample of each burst.
+std::vector<int64_t> clickPositions(const std::vector<float>& mono) {
+  std::vector<int64_t> clicks;
+  constexpr float kLoud = 0.3f;
+  constexpr int64_t kGap = 2000;  // clicks are 0.5 s apart; a burst lasts under a millisecond
+  for (int64_t i = 0; i < static_cast<int64_t>(mono.size()); ++i) {
+    if (std::fabs(mono[static_cast<size_t>(i)]) < kLoud) continue;
+    int64_t peak = i;
+    const int64_t end = std::min<int64_t>(i + kGap, static_cast<int64_t>(mono.size()));
+    for (int64_t j = i; j < end; ++j)
+      if (std::fabs(mono[static_cast<size_t>(j)]) > std::fabs(mono[static_cast<size_t>(peak)])) peak = j;
+    clicks.push_back(peak);
+    i = end;
+  }
+  return clicks;
+}
+
+// Song time counts from the first decoded sample in every format: an MP3's encoder delay, an Opus
+// pre-skip or an AAC stream without a start time never shift the music. A song of clicks every
+// 0.5 s, trimmed to 0.6 s..2.6 s and placed at 1 s: each click sounds where the record puts it,
+// measured against ffmpeg's own decode of the song.
+TEST_F(CompositionBuildTest, MusicIsPlacedFromItsFirstDecodedSampleInEveryFormat) {
+  constexpr int kRate = 44100;
+  constexpr double kTrimStart = 0.6, kTrimEnd = 2.6, kAppear = 1.0;
+  const std::string clicks = "if(lt(mod(t+0.25\\,0.5)\\,0.0004)\\,0.9\\,0)";  // at 0.25, 0.75, ...
+  for (const std::string format : {"mp3", "m4a", "aac", "opus", "wav"}) {
+    SCOPED_TRACE(format);
+    const std::string song = testsupport::sound("clicks." + format, clicks, 3.0, kRate);
+    ASSERT_FALSE(song.empty());
+    dc_->removeAllMediaProperty();
+    while (dc_->getMusicPropertyCount() > 0) dc_->removeMusicPropertyByIndex(0);
+    auto clip = addClip(files_->clip4, 0, 4);
+    clip->flVolume = 0;
+    addMusic(song, kAppear, kTrimStart, kTrimEnd, false);
+    const std::string out = exportComposition(dc_->createVideoComposition(), "clicks-" + format + ".mp4");
+    ASSERT_FALSE(out.empty());
+
+    std::vector<int64_t> expected;
+    for (int64_t c : clickPositions(testsupport::decodeAudio(song, kRate))) {
+      const double songTime = static_cast<double>(c) / kRate;
+      if (songTime > kTrimStart + 0.01 && songTime < kTrimEnd - 0.01)
+        expected.push_back(std::llround((kAppear + songTime - kTrimStart) * kRate));
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    const auto heard = clickPositions(testsupport::decodeAudio(out, kRate));
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i) EXPECT_NEAR(heard[i], expected[i], 64) << "click " << i;
+  }
 }
 
 }  // namespace
