@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -222,6 +223,48 @@ TEST_F(CompositorExportTest, MaskModeMakesAMaskMovieBrightOnThePersonAndDarkElse
   EXPECT_GT(boxMean(0.35, 0.08, 0.52, 0.28), 0.7) << "head";
   EXPECT_GT(boxMean(0.20, 0.62, 0.55, 0.95), 0.7) << "body";
   EXPECT_LT(boxMean(0.80, 0.03, 0.97, 0.35), 0.2) << "background, top right";
+}
+
+// Where the red marker of a frame lies: the centre of its red pixels as fractions of the size.
+std::optional<std::array<double, 2>> markerCentre(const RGBFrame& f) {
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      auto c = f.at(x, y);
+      if (c[0] > 0.6f && c[1] < 0.35f && c[2] < 0.35f) sx += x + 0.5, sy += y + 0.5, ++n;
+    }
+  if (n == 0) return std::nullopt;
+  return std::array<double, 2>{sx / n / f.width, sy / n / f.height};
+}
+
+// A clip filmed turned (the display rotation a phone writes) is drawn as a player that honours
+// the rotation shows it: the marker of the source's top-left corner lands in the same corner as
+// in ffmpeg's own rotated decode.
+TEST_F(CompositorExportTest, TurnedClipsAreDrawnAsTheirRotationSays) {
+  // 128 x 96, grey, a red block in the top-left corner.
+  const std::string plain =
+      testsupport::fixture("marker-128x96.mp4", {"-f", "lavfi", "-i", "color=c=gray:s=128x96:r=30:d=1", "-vf",
+                                                 "drawbox=x=0:y=0:w=32:h=24:color=red:t=fill,format=yuv420p", "-c:v",
+                                                 "libx264", "-crf", "10", "-pix_fmt", "yuv420p"});
+  ASSERT_FALSE(plain.empty());
+  for (int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    const std::string turned =
+        testsupport::fixture(fmt::format("marker-rotate{}.mp4", rotate),
+                             {"-i", plain, "-c", "copy", "-metadata:s:v:0", fmt::format("rotate={}", rotate)});
+    ASSERT_FALSE(turned.empty());
+    const bool quarter = rotate % 180 != 0;
+    const int w = quarter ? 96 : 128, h = quarter ? 128 : 96;
+    dc->removeAllMediaProperty();
+    std::string movie = exportProject(turned, {double(w), double(h)}, fmt::format("turned{}.mp4", rotate));
+    ASSERT_FALSE(movie.empty());
+    auto shown = markerCentre(decodeFrame(turned, 0.5, w, h));  // ffmpeg applies the rotation
+    auto drawn = markerCentre(decodeFrame(movie, 0.5, w, h));
+    ASSERT_TRUE(shown && drawn);
+    EXPECT_NEAR((*drawn)[0], (*shown)[0], 0.05);
+    EXPECT_NEAR((*drawn)[1], (*shown)[1], 0.05);
+  }
 }
 
 }  // namespace

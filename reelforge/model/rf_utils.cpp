@@ -83,9 +83,11 @@ void RFUtils::calculateVertexCoordinates(QuadCoordinates& vertices, core::Size t
 }
 
 void RFUtils::calculateTextureCoordinates(QuadCoordinates& t, int64_t orientation) {
+  // The source point shown at each corner (bottom-left, bottom-right, top-left, top-right):
+  // upright, a half turn, a quarter turn to the left and one to the right.
   static constexpr QuadCoordinates table[4] = {
       {0, 1, 1, 1, 0, 0, 1, 0},
-      {0, 0, 1, 0, 0, 1, 1, 1},
+      {1, 0, 0, 0, 1, 1, 0, 1},
       {0, 0, 0, 1, 1, 0, 1, 1},
       {1, 1, 1, 0, 0, 1, 0, 0},
   };

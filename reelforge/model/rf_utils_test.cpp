@@ -52,20 +52,8 @@ TEST(RFUtilsTest, FitAndFillRectanglesAndQuads) {
   EXPECT_NEAR(p.y, 810, 1e-3);
 }
 
-TEST(RFUtilsTest, TextureCornersByOrientation) {
-  struct Case {
-    int64_t orientation;
-    std::initializer_list<float> corners;
-  };
-  const Case cases[] = {{0, {0, 1, 1, 1, 0, 0, 1, 0}},
-                        {1, {0, 0, 1, 0, 0, 1, 1, 1}},
-                        {2, {0, 0, 0, 1, 1, 0, 1, 1}},
-                        {3, {1, 1, 1, 0, 0, 1, 0, 0}}};
-  for (const auto& c : cases) {
-    QuadCoordinates t{};
-    RFUtils::calculateTextureCoordinates(t, c.orientation);
-    expectQuad(t, c.corners);
-  }
+// What each orientation shows is checked by pixel, through the renderer (compositor tests).
+TEST(RFUtilsTest, UnknownOrientationsLeaveTheTextureUnchanged) {
   for (int64_t bad : {4, -1}) {
     QuadCoordinates t{9, 9, 9, 9, 9, 9, 9, 9};
     RFUtils::calculateTextureCoordinates(t, bad);
