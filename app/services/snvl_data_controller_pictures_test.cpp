@@ -24,7 +24,7 @@ protected:
   }
   // The built-in identity lookup image ("Original" of the first category).
   static reelforge::Image identityLookup() {
-    auto image = gpu::Image::load(core::Paths::bundle() + "/filters/Basic/filter00/lookup.png");
+    auto image = gpu::Image::load(core::Paths::bundle() + "/filters/0-Basic/filter00/lookup.png");
     return image ? image->pixels : nullptr;
   }
   // The largest difference of any colour channel between `actual` and what `expected` gives for

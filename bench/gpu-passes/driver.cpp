@@ -87,7 +87,7 @@ int main() {
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) std::printf("load_average=%.1f\n", load[0]);
 
-  auto lookupImage = gpu::Image::load(core::Paths::bundle() + "/filters/Vintage/filter01/lookup.png");
+  auto lookupImage = gpu::Image::load(core::Paths::bundle() + "/filters/5-Vintage/filter01/lookup.png");
   if (!lookupImage) {
     std::fprintf(stderr, "no lookup image in %s\n", core::Paths::bundle().c_str());
     return 1;

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include <fmt/format.h>
 
 #include "platform/core/paths.h"
 #include "platform/gpu/image.h"
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/glitch_effect_drawer.h"
-#include "reelforge/compositor/lookup_filter_catalogue.h"
+#include "reelforge/model/facade/data_controller.h"
+#include "reelforge/model/video_property.h"
 #include "reelforge/compositor/lookup_filter_drawer.h"
 #include "reelforge/compositor/simple_pass_drawer.h"
 #include <unistd.h>
@@ -269,28 +273,73 @@ TEST_F(ProbeLibraryTest, GlitchFunctionNamesCarryTheIndexInDecimal) {
 
 // ---- The built-in lookup images generated into the bundle
 
+const char* const kCategoryNames[] = {"Basic", "Glitch", "Duotone", "B&W", "Summer", "Vintage", "Western"};
+
 TEST(BuiltInLookupImagesTest, EachCategoryHasTheIdentityAndFiveDistinctGrades) {
-  std::string bundle = core::Paths::bundle();
+  auto dc = DataController::allocInit();
   auto identity = identityLookup();
-  for (const auto& [number, category] : LookupFilterCatalogue::categories()) {
-    auto names = LookupFilterCatalogue::filterNames(category, bundle);
-    ASSERT_EQ(names.size(), 6u) << category << " in " << bundle;
+  for (int64_t c : {0, 2, 3, 4, 5, 6}) {
     std::vector<std::shared_ptr<media::PixelBuffer>> images;
-    for (int row = 0; row < 6; ++row) {
-      auto path = LookupFilterCatalogue::lookupImagePath(number, row, bundle);
-      ASSERT_TRUE(path);
-      auto image = gpu::Image::load(*path);
+    for (int64_t f = 0; f < 6; ++f) {
+      auto path = dc->lookupImagePathForFilterCategory(c, f);
+      ASSERT_TRUE(path) << c << "," << f;
+      auto image = gpu::Image::load(core::Paths::bundle() + "/" + *path);
       ASSERT_TRUE(image) << *path;
       ASSERT_EQ(image->pixels->width(), 512);
       ASSERT_EQ(image->pixels->height(), 512);
       images.push_back(image->pixels);
     }
-    EXPECT_LE(maxDifference(*images[0], *identity), 1) << category << " filter00 is not the identity";
+    EXPECT_LE(maxDifference(*images[0], *identity), 1) << kCategoryNames[c] << " row 0 is not the identity";
     for (size_t i = 1; i < 6; ++i) {
-      EXPECT_GT(maxDifference(*images[i], *identity), 20) << category << " " << names[i];
-      for (size_t j = i + 1; j < 6; ++j) EXPECT_GT(maxDifference(*images[i], *images[j]), 10) << category;
+      EXPECT_GT(maxDifference(*images[i], *identity), 20) << kCategoryNames[c] << " " << i;
+      for (size_t j = i + 1; j < 6; ++j) EXPECT_GT(maxDifference(*images[i], *images[j]), 10) << kCategoryNames[c];
     }
+    EXPECT_FALSE(dc->lookupImagePathForFilterCategory(c, 6));
   }
+  EXPECT_FALSE(dc->lookupImagePathForFilterCategory(1, 0));  // glitch rows are passes, not images
+}
+
+// One saved (category, filter) pair names one lookup image wherever it is read: the catalogue's
+// numbering is the system's, the renderer's answer is the clip's pair, the downloaded-name form
+// names the same category and row, and a project saved and resumed keeps the pair.
+TEST(BuiltInLookupImagesTest, OneSavedPairNamesTheSameImageEverywhere) {
+  auto dc = DataController::allocInit();
+  std::vector<std::string> expected;
+  for (int c = 0; c < 7; ++c) expected.push_back(fmt::format("{}-{}", c, kCategoryNames[c]));
+  EXPECT_EQ(dc->getArrFilterCategoryName(), expected);
+
+  dc->removeAllMediaProperty();
+  auto clip = std::make_shared<VideoProperty>();
+  dc->addTransitionProperty(CoreData::getNoneTransitionProperty());
+  dc->addMediaProperty(clip);
+  dc->setSelectedMediaCellIndex(0);
+  for (auto [category, filter] : {std::pair<int64_t, int64_t>{3, 2}, {5, 4}, {0, 0}}) {
+    dc->updateVideoPropertyWithAppliedFilterCategory(category, filter);
+    // Saved and resumed.
+    auto resumed =
+        std::dynamic_pointer_cast<VideoProperty>(MediaProperty::recordWithArchivedData(clip->archivedData()));
+    ASSERT_TRUE(resumed);
+    dc->removeAllMediaProperty();
+    dc->addTransitionProperty(CoreData::getNoneTransitionProperty());
+    dc->addMediaProperty(resumed);
+    dc->publishRenderState();
+    TrackInfo info;
+    info.intIndex = 0;
+    const int64_t c = dc->getFilterCategoryForTrackInfo(info), f = dc->getFilterIndexForTrackInfo(info);
+    EXPECT_EQ(std::pair(c, f), std::pair(category, filter));
+    auto path = dc->lookupImagePathForFilterCategory(c, f);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, fmt::format("filters/{}-{}/filter{:02}/lookup.png", category, kCategoryNames[category], filter));
+    EXPECT_TRUE(std::filesystem::is_regular_file(core::Paths::bundle() + "/" + *path));
+    // The downloaded form, read back from the bundled path's folder names.
+    int pathCategory = -1, pathFilter = -1;
+    ASSERT_EQ(std::sscanf(path->c_str(), "filters/%d-%*[^/]/filter%d/", &pathCategory, &pathFilter), 2);
+    EXPECT_EQ(fmt::format("Filters{}filter{:02}lookup.png", pathCategory, pathFilter),
+              fmt::format("Filters{}filter{:02}lookup.png", category, filter));
+    clip = resumed;
+  }
+  dc->removeAllMediaProperty();
+  dc->publishRenderState();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "reelforge/compositor/drawer_test_support.h"
-#include "reelforge/compositor/lookup_filter_catalogue.h"
 #include "reelforge/compositor/metal_resources.h"
 #include <unistd.h>
 #include <string>
@@ -94,24 +93,6 @@ TEST(VideoEditingConstantsTest, SizesAndTheReducedRenderSize) {
     EXPECT_EQ(VideoEditingConstants::getSmallerRenderSize(), c.smaller) << c.render.width << "x" << c.render.height;
   }
   VideoEditingConstants::setVideoRenderSize({480, 270});
-}
-
-TEST(LookupFilterCatalogueTest, FiltersAreListedInSortedOrder) {
-  auto bundle = fs::temp_directory_path() / ("lookup_catalogue_bundle_" + std::to_string(::getpid()));
-  fs::remove_all(bundle);
-  for (const char* name : {"filter02", "filter00", "filter10", "filter01"}) {
-    fs::create_directories(bundle / "filters/B&W" / name);
-    std::ofstream(bundle / "filters/B&W" / name / "lookup.png") << "x";
-  }
-  fs::create_directories(bundle / "filters/B&W/empty");
-  EXPECT_EQ(LookupFilterCatalogue::filterNames("B&W", bundle.string()),
-            (std::vector<std::string>{"filter00", "filter01", "filter02", "filter10"}));
-  EXPECT_EQ(LookupFilterCatalogue::lookupImagePath(3, 1, bundle.string()),
-            (bundle / "filters/B&W/filter01/lookup.png").string());
-  EXPECT_FALSE(LookupFilterCatalogue::lookupImagePath(3, 4, bundle.string()));
-  EXPECT_FALSE(LookupFilterCatalogue::lookupImagePath(1, 0, bundle.string()));  // Glitch has no lookup images
-  EXPECT_TRUE(LookupFilterCatalogue::filterNames("../B&W", bundle.string()).empty());
-  fs::remove_all(bundle);
 }
 
 }  // namespace

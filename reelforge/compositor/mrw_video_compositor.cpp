@@ -36,7 +36,7 @@ std::shared_ptr<MRWVideoCompositor> MRWVideoCompositor::create() {
 void MRWVideoCompositor::start() {
   if (withRenderer_) {
     oglRenderer_ = MRWMetalRenderer::create();
-    DataController::sharedInstance()->updateSharedRenderer(oglRenderer_);
+    DataController::allocInit()->updateSharedRenderer(oglRenderer_);
   }
   isApplicationActive = true;
   enableNotifications(true);

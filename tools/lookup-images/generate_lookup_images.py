@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Writes the built-in lookup-table filter images.
 
-<out>/<category>/filterNN/lookup.png for the categories Basic, Duotone, B&W, Summer, Vintage and
-Western: filter00 is the identity (the "Original" row), filter01 to filter05 are colour grades.
+The folders list, sorted byte-wise, in the system's filter numbering: <out>/<n>-<name> for the
+categories 0 "Basic", 1 "Glitch", 2 "Duotone", 3 "B&W", 4 "Summer", 5 "Vintage" and 6 "Western".
+Each category folder starts with three entries that are not filters (about.txt, category.txt,
+display-name.txt), which the catalogue skips, and then filterNN/lookup.png for row NN: filter00 is
+the identity (the "Original" row), filter01 to filter05 are colour grades. "Glitch" holds no
+lookup images: its rows are the compositor's glitch passes. Anything else in <out> is removed, so
+a bundle made by an older layout lists the same.
 Each image is the standard 512 x 512 lookup layout: an 8 x 8 grid of 64 x 64 squares, square k
 (row-major) holding blue k / 63, red growing to the right and green downwards in each square.
 """
 
 import argparse
 import os
+import shutil
 import struct
 import sys
 import zlib
@@ -147,14 +153,45 @@ def write_png(path, rgb):
     os.replace(tmp, path)
 
 
+CATEGORIES = ["Basic", "Glitch", "Duotone", "B&W", "Summer", "Vintage", "Western"]
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text + "\n")
+
+
+def remove_stale(out, keep):
+    for name in os.listdir(out):
+        if name not in keep:
+            path = os.path.join(out, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--out", required=True, help="the bundle's filters folder")
     args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    folders = ["%d-%s" % (number, name) for number, name in enumerate(CATEGORIES)]
+    remove_stale(args.out, set(folders))
     base = identity()
-    for category, functions in grades().items():
-        for index, grade in enumerate(functions):
-            folder = os.path.join(args.out, category, "filter%02d" % index)
+    table = grades()
+    for number, name in enumerate(CATEGORIES):
+        category = os.path.join(args.out, folders[number])
+        os.makedirs(category, exist_ok=True)
+        functions = table.get(name, [])
+        rows = ["filter%02d" % index for index in range(len(functions))]
+        remove_stale(category, {"about.txt", "category.txt", "display-name.txt", *rows})
+        write_text(os.path.join(category, "about.txt"),
+                   "Filter category %d: filterNN/lookup.png is row NN of the category." % number)
+        write_text(os.path.join(category, "category.txt"), str(number))
+        write_text(os.path.join(category, "display-name.txt"), name)
+        for row, grade in zip(rows, functions):
+            folder = os.path.join(category, row)
             os.makedirs(folder, exist_ok=True)
             write_png(os.path.join(folder, "lookup.png"), np.clip(grade(base.copy()), 0.0, 1.0))
     return 0

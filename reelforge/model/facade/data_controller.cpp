@@ -58,8 +58,15 @@ std::shared_ptr<DataController> DataController::sharedInstance() {
   return instance;
 }
 
+std::shared_ptr<DataController> DataController::allocInit() {
+  auto instance = sharedInstance();
+  instance->init();
+  return instance;
+}
+
 DataController& DataController::init() {
-  data = CoreData::sharedInstance();
+  // The store is one instance for the process; the renderer reads this link on its own queue.
+  if (auto store = CoreData::sharedInstance(); store != data) data = std::move(store);
   storeAllFiltername();
   return *this;
 }
@@ -82,11 +89,33 @@ void DataController::storeAllFiltername() {
     }
     categories.push_back(std::move(filters));
   }
+  std::lock_guard guard(catalogueMutex_);
   arrFilterCategory = std::move(categories);
   arrFilterCategoryName = std::move(names);
 }
 
+std::vector<std::vector<std::string>> DataController::getArrFilterCategory() const {
+  std::lock_guard guard(catalogueMutex_);
+  return arrFilterCategory;
+}
+
+std::vector<std::string> DataController::getArrFilterCategoryName() const {
+  std::lock_guard guard(catalogueMutex_);
+  return arrFilterCategoryName;
+}
+
+void DataController::setArrFilterCategory(std::vector<std::vector<std::string>> value) {
+  std::lock_guard guard(catalogueMutex_);
+  arrFilterCategory = std::move(value);
+}
+
+void DataController::setArrFilterCategoryName(std::vector<std::string> value) {
+  std::lock_guard guard(catalogueMutex_);
+  arrFilterCategoryName = std::move(value);
+}
+
 std::optional<std::string> DataController::lookupImagePathForFilterCategory(int64_t category, int64_t filter) const {
+  std::lock_guard guard(catalogueMutex_);
   if (category < 0 || category >= static_cast<int64_t>(arrFilterCategoryName.size()) ||
       category >= static_cast<int64_t>(arrFilterCategory.size())) {
     return std::nullopt;

@@ -39,15 +39,21 @@ class DataController {
 public:
   // The process-wide instance; the first call creates and initialises it.
   static std::shared_ptr<DataController> sharedInstance();
+  // The system's allocate-then-initialise: the same instance, with init() run again.
+  static std::shared_ptr<DataController> allocInit();
   // Re-links the timeline store and rescans the filter catalogue; returns the same instance.
   DataController& init();
 
   // ---- Filter catalogue ----
+  // The bundle's "filters" folder, listed sorted: its folders sort in the system's numbering
+  // (category c is "<c>-<name>"), and in each the first three entries are not filters.
+  // Safe to call from any thread: a worker making a compositor reads it while the main thread
+  // rescans.
   void storeAllFiltername();
-  std::vector<std::vector<std::string>> getArrFilterCategory() const { return arrFilterCategory; }
-  std::vector<std::string> getArrFilterCategoryName() const { return arrFilterCategoryName; }
-  void setArrFilterCategory(std::vector<std::vector<std::string>> value) { arrFilterCategory = std::move(value); }
-  void setArrFilterCategoryName(std::vector<std::string> value) { arrFilterCategoryName = std::move(value); }
+  std::vector<std::vector<std::string>> getArrFilterCategory() const;
+  std::vector<std::string> getArrFilterCategoryName() const;
+  void setArrFilterCategory(std::vector<std::vector<std::string>> value);
+  void setArrFilterCategoryName(std::vector<std::string> value);
   // "filters/<category>/<filter>/lookup.png", or nothing outside the catalogue.
   std::optional<std::string> lookupImagePathForFilterCategory(int64_t category, int64_t filter) const;
   // Main thread only: from another thread it logs the assertion text and does nothing.
@@ -237,6 +243,7 @@ private:
   int32_t intSelectedMediaIndex = 0;
   int32_t intSelectedMusicIndex = 0;
   int32_t intSelectedThemeIndex = 0;
+  mutable std::mutex catalogueMutex_;
   std::vector<std::vector<std::string>> arrFilterCategory;
   std::vector<std::string> arrFilterCategoryName;
   core::Size sizeSetLayer{};

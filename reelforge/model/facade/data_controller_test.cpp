@@ -70,6 +70,12 @@ TEST_F(DataControllerTest, FilterCatalogueSkipsTheFirstThreeEntriesOfEachCategor
   for (auto [c, f] : {std::pair{0, 2}, {0, -1}, {1, 0}, {-1, 0}, {3, 0}}) {
     EXPECT_FALSE(dc_->lookupImagePathForFilterCategory(c, f).has_value()) << c << "," << f;
   }
+  // Every allocate-then-initialise rescans the bundle.
+  fs::create_directories(bundle + "/filters/Basic/F");
+  core::Paths::setBundle(bundle);
+  EXPECT_EQ(DataController::allocInit().get(), dc_.get());
+  core::Paths::setBundle("");
+  EXPECT_EQ(dc_->getArrFilterCategory()[0], (std::vector<std::string>{"D", "E", "F"}));
 }
 
 TEST_F(DataControllerTest, LookupFilterAndGlitchExcludeEachOther) {
