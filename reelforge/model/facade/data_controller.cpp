@@ -197,9 +197,17 @@ MusicPropertyPtr DataController::getMusicPropertyByIndex(int32_t index) const {
   return data->getMusicPropertyByIndex(index);
 }
 
-void DataController::addMediaProperty(const MediaPropertyPtr& record) { data->addMediaProperty(record); }
+// Every change of the media list republishes the renderer's copy of the clips' choices: a
+// restored or added clip is drawn with its own filter before any build.
+void DataController::addMediaProperty(const MediaPropertyPtr& record) {
+  data->addMediaProperty(record);
+  publishRenderState();
+}
 
-void DataController::removeMediaPropertyByIndex(int32_t index) { data->removeMediaPropertyByIndex(index); }
+void DataController::removeMediaPropertyByIndex(int32_t index) {
+  data->removeMediaPropertyByIndex(index);
+  publishRenderState();
+}
 
 bool DataController::insertMediaProperty(const MediaPropertyPtr& record, int32_t index) {
   if (!record || index < 0 || index > getMediaPropertyCount()) return false;
@@ -210,11 +218,14 @@ bool DataController::insertMediaProperty(const MediaPropertyPtr& record, int32_t
   transition->timeDuration = core::Time::zero();
   data->insertTransitionProperty(transition, index);
   data->insertMediaProperty(record, index);
+  publishRenderState();
   return true;
 }
 
 bool DataController::swapMediaPropertyFirstIndex(int32_t first, int32_t second) {
-  return data->swapMediaPropertyFirstIndex(first, second);
+  const bool swapped = data->swapMediaPropertyFirstIndex(first, second);
+  publishRenderState();
+  return swapped;
 }
 
 bool DataController::swapMusicPropertyFirstIndex(int32_t first, int32_t second) {
@@ -225,10 +236,12 @@ bool DataController::swapMusicPropertyFirstIndex(int32_t first, int32_t second) 
 
 void DataController::addVideoProperty(const core::URL& url, bool asSlowMoVideo) {
   data->addVideoProperty(url, asSlowMoVideo);
+  publishRenderState();
 }
 
 void DataController::addVideoPropertyWith(const VideoPropertyPtr& record) {
   if (record) data->addVideoPropertyWith(record);
+  publishRenderState();
 }
 
 void DataController::addMusicProperty(const MusicPropertyPtr& record) {
@@ -275,7 +288,10 @@ std::vector<TransitionPropertyPtr> DataController::getAllTransitionProperty() co
   return data->getAllTransitionProperty();
 }
 
-void DataController::removeAllMediaProperty() { data->removeAllMediaProperty(); }
+void DataController::removeAllMediaProperty() {
+  data->removeAllMediaProperty();
+  publishRenderState();
+}
 
 std::shared_ptr<VideoCompositionProperty> DataController::getVideoCompositionProperty() const {
   return data->getVideoCompositionProperty();
@@ -420,6 +436,7 @@ void DataController::copySelectedMedia() {
   transition->flDuration = 0.0;
   transition->transitionType = 0;
   data->insertTransitionProperty(transition, s);
+  publishRenderState();
 }
 
 bool DataController::splitVideo(const VideoPropertyPtr& clip, core::Time splitTime) {
@@ -455,7 +472,7 @@ bool DataController::splitVideo(const VideoPropertyPtr& clip, core::Time splitTi
 }
 
 void DataController::removeProjectInformation() {
-  data->removeAllMediaProperty();
+  removeAllMediaProperty();
   selectedProjectGuid.reset();
   intSelectedThemeIndex = 0;
   setRenderSizeWithOrientation(0, 0);
@@ -530,10 +547,12 @@ namespace reelforge {
 void DataController::addImagePropertyWithURL(const std::optional<core::URL>& url, const Image& image,
                                              bool withOwnVideo) {
   data->addImagePropertyWithURL(url, image, withOwnVideo);
+  publishRenderState();
 }
 
 void DataController::addImgVideoProperty(const Image& image, bool withOwnVideo) {
   data->addImgVideoProperty(image, withOwnVideo);
+  publishRenderState();
 }
 
 void DataController::addThemeProperty(const ThemePropertyPtr& record) {

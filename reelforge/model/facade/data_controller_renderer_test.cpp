@@ -74,6 +74,39 @@ TEST_F(DataControllerRendererTest, ChoicesMadeAfterTheBuildReachTheNextFrame) {
   EXPECT_EQ(dc_->getAIEffectIndexForTrackInfo(at(0)), 3);
 }
 
+// Every change of the media list reaches the renderer without a build or an explicit publish: a
+// restored clip carries its glitch from the start, and indexes follow inserts, swaps and removals.
+TEST_F(DataControllerRendererTest, EveryMediaListChangeReachesTheRenderer) {
+  auto withGlitch = [](int64_t g) {
+    auto clip = std::make_shared<VideoProperty>();
+    clip->intGlitchFilter = g;
+    clip->isGlitchApplied = true;
+    return clip;
+  };
+  auto glitches = [&] {
+    std::vector<int64_t> out;
+    for (int32_t i = 0; i < dc_->getMediaPropertyCount(); ++i)
+      out.push_back(dc_->getGlitchFilterIndexForTrackInfo(at(i)));
+    return out;
+  };
+  dc_->addMediaProperty(withGlitch(3));  // restored before its first build
+  EXPECT_EQ(glitches(), (std::vector<int64_t>{3}));
+  dc_->addVideoPropertyWith(withGlitch(4));
+  EXPECT_EQ(glitches(), (std::vector<int64_t>{3, 4}));
+  dc_->insertMediaProperty(withGlitch(5), 0);
+  EXPECT_EQ(glitches(), (std::vector<int64_t>{5, 3, 4}));
+  dc_->swapMediaPropertyFirstIndex(0, 2);  // the store moves the first record to the second index
+  EXPECT_EQ(glitches(), (std::vector<int64_t>{3, 4, 5}));
+  dc_->setSelectedMediaCellIndex(1);
+  dc_->copySelectedMedia();
+  EXPECT_EQ(glitches(), (std::vector<int64_t>{3, 4, 4, 5}));
+  dc_->removeMediaPropertyByIndex(0);
+  EXPECT_EQ(glitches(), (std::vector<int64_t>{4, 4, 5}));
+  EXPECT_EQ(dc_->getGlitchFilterIndexForTrackInfo(at(3)), 0);  // the removed tail answers nothing
+  dc_->removeAllMediaProperty();
+  EXPECT_EQ(dc_->getGlitchFilterIndexForTrackInfo(at(0)), 0);
+}
+
 // The renderer asks from the rendering queue, or while being made on an export worker, as the main
 // thread edits: it reads only what was published (checked by the thread-sanitizer build).
 TEST_F(DataControllerRendererTest, RendererQuestionsWhileTheMainThreadEdits) {
