@@ -161,16 +161,12 @@ bool MRWMetalRenderer::renderSingleVideoPixelBuffer(const std::shared_ptr<media:
 
   core::Time offset = instruction ? instruction->compositionTimeOffset() : core::Time::zero();
   AIFilterTimeRange range = dc->getFilterInfoForTime(request.compositionTime() + offset);
-  if (maskFrame && range.effect > 0 && !reportedEffect_) {
-    // The effect drawers come with a later part of the library: until then a frame in an
-    // effect's range is the coloured clip, never an undrawn buffer.
-    core::log("AI effect {} not drawn: no effect drawer; the clip is shown without it",
-              EffectSelector::getNameFromEffectType(EffectSelector::getTypeFromRawValue(range.effect - 1)));
-    reportedEffect_ = true;
-  }
-  // Without an effect to draw over it, the colour pass goes straight into the output: a copy
-  // through the temporary texture would change no pixel and cost a full-frame pass.
-  std::shared_ptr<gpu::Texture> target = O;
+  // An effect reads the coloured frame from the temporary texture and draws into the output;
+  // without one the colour pass goes straight into the output, since a copy through the
+  // temporary texture would change no pixel and cost a full-frame pass.
+  const bool withEffect = maskFrame && range.effect > 0;
+  std::shared_ptr<gpu::Texture> target = withEffect ? temporaryTexture() : O;
+  if (!target) target = O;
   std::shared_ptr<gpu::Texture> V;
   if (pass == -2) {
     V = applyFilterOnTexture(C, F, lookupTexture, target);
@@ -179,7 +175,13 @@ bool MRWMetalRenderer::renderSingleVideoPixelBuffer(const std::shared_ptr<media:
   } else {
     V = applyGlitchOnTexture(C, F, static_cast<float>(request.compositionTime().seconds()), pass, target);
   }
-  if (V != O) {
+  bool effectDrawn = false;
+  if (withEffect && V && V != O) {
+    auto K = shared->getTextureFrom(maskFrame, videoTextureCacheMetal);
+    effectDrawn = drawAIEffect(range.effect, K, V, request.compositionTime(), O);
+  }
+  // A frame whose effect drew nothing still gets the coloured clip, never an undrawn buffer.
+  if (!effectDrawn && V != O) {
     RenderPassParameters parameters;
     parameters.inputTexture = V;
     parameters.trackInfo = F;
@@ -192,6 +194,30 @@ bool MRWMetalRenderer::renderSingleVideoPixelBuffer(const std::shared_ptr<media:
   // The cache writes the drawn pixels back once every pass has run: the frame is finished.
   videoTextureCacheMetal->flush();
   return true;
+}
+
+bool MRWMetalRenderer::drawAIEffect(int64_t effectNumber, const std::shared_ptr<gpu::Texture>& mask,
+                                    const std::shared_ptr<gpu::Texture>& frame, core::Time compositionTime,
+                                    const std::shared_ptr<gpu::Texture>& output) {
+  if (!mask || !effectSelector) return false;
+  const EffectType type = EffectSelector::getTypeFromRawValue(effectNumber - 1);
+  auto delegate = DataController::sharedInstance()->aiEffectsDownloadDelegate();
+  auto model = delegate ? delegate->getImageUrl(EffectSelector::getNameFromEffectType(type)) : nullptr;
+  std::shared_ptr<gpu::Texture> image1;
+  std::shared_ptr<gpu::Texture> image2;
+  if (model) {
+    const int32_t frameNumber = effectFrameNumber(compositionTime);
+    auto resources = MetalResources::sharedInstance();
+    image1 = resources->getTextureForAiEffectImgSeq1(model->getPngSeqName(1), model->getPngSeqCount(1), frameNumber,
+                                                     model->getResourceURL(1).path());
+    image2 = resources->getTextureForAiEffectImgSeq2(
+        model->getPngSeqName(2), model->getPngSeqCount(2),
+        frameNumber + static_cast<int32_t>(EffectSelector::getSeq2StartIdx(type)), model->getResourceURL(2).path());
+  } else if (!reportedEffect_) {
+    core::log("AI effect \"{}\" has no frames: the app does not know it", EffectSelector::getNameFromEffectType(type));
+    reportedEffect_ = true;
+  }
+  return effectSelector->applyEffect(rawValue(type), mask, frame, compositionTime, image1, image2, output);
 }
 
 bool MRWMetalRenderer::renderHumanMaskForPixelBuffer(const std::shared_ptr<media::PixelBuffer>& output,

@@ -98,6 +98,11 @@ protected:
 
 private:
   std::shared_ptr<gpu::Texture> temporaryTexture();
+  // The AI effect of range number effectNumber (>= 1) over the coloured frame into the output,
+  // with its images at the composition time; false when nothing was drawn.
+  bool drawAIEffect(int64_t effectNumber, const std::shared_ptr<gpu::Texture>& mask,
+                    const std::shared_ptr<gpu::Texture>& frame, core::Time compositionTime,
+                    const std::shared_ptr<gpu::Texture>& output);
   void drawPlainCopy(const std::shared_ptr<gpu::Texture>& input, const TrackInfo& info,
                      const std::shared_ptr<gpu::Texture>& output);
 
@@ -105,7 +110,7 @@ private:
   core::Size renderSize_{};
   bool boundToComposition_ = false;
   std::shared_ptr<gpu::Texture> temporary_;  // this renderer's own, of renderSize_
-  bool reportedEffect_ = false;
+  bool reportedEffect_ = false;              // an effect without frames is logged once
 };
 
 }  // namespace reelforge

@@ -50,10 +50,9 @@ TEST(EffectSelector, NumbersAreClampedAndOutOfRangeNamesAreEmpty) {
 }
 
 TEST(EffectSelector, OnlyTheOutlineEffectsOffsetTheirSecondSequence) {
-  EffectSelector selector;
   for (EffectType type : kAllEffectTypes) {
     bool outline = type == EffectType::outlines1 || type == EffectType::outlines2;
-    EXPECT_EQ(selector.getSeq2StartIdx(type), outline ? 25 : 0) << rawValue(type);
+    EXPECT_EQ(EffectSelector::getSeq2StartIdx(type), outline ? 25 : 0) << rawValue(type);
   }
 }
 

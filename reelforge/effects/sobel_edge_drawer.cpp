@@ -1,0 +1,18 @@
+#include "reelforge/effects/sobel_edge_drawer.h"
+
+#include "platform/core/log.h"
+
+namespace reelforge {
+
+std::shared_ptr<SobelEdgeDrawer> SobelEdgeDrawer::create() {
+  return made(std::shared_ptr<SobelEdgeDrawer>(new SobelEdgeDrawer()), "sobelEdgeDrawer_vertex",
+              "sobelEdgeDrawer_fragment");
+}
+
+SobelEdgeDrawer::~SobelEdgeDrawer() { core::log("Deinit =>> SobelEdgeDrawer..."); }
+
+bool SobelEdgeDrawer::createMaskOutline(const TexturePtr& mlMaskTexture, core::Size renderSize, const TexturePtr& on) {
+  return encodeMaskPass(mlMaskTexture, on, 0, {renderSize.width, renderSize.height});
+}
+
+}  // namespace reelforge
