@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/core/url.h"
 #include "platform/gpu/image.h"
@@ -11,6 +9,7 @@
 #include "reelforge/compositor/mrw_metal_renderer.h"
 #include "reelforge/model/facade/mrw_video_composition_instruction.h"
 #include "tools/effect-resources/effect_looks.h"
+#include "testsupport/temp_dir.h"
 #include "tools/effect-resources/synthetic_scene.h"
 
 namespace reelforge {
@@ -37,8 +36,6 @@ private:
 class MRWRendererEffects : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("renderer-effects-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
     dc = DataController::sharedInstance();
     dc->removeAllMediaProperty();
     dc->clearAllAIFilters();
@@ -57,15 +54,14 @@ protected:
     dc->clearAllAIFilters();
     dc->removeAllMediaProperty();
     dc->publishRenderState();
-    std::filesystem::remove_all(folder);
   }
 
   // Polygon's first frame written where a catalogue entry points.
   void installPolygon() {
     const auto& look = effectresources::polygonLook();
-    gpu::Image{effectresources::renderEffectFrame(look, 1, 15)}.writePNG((folder / "poly0000.png").string());
+    gpu::Image{effectresources::renderEffectFrame(look, 1, 15)}.writePNG(folder.file("poly0000.png"));
     catalogue = std::make_shared<OneEffectCatalogue>(
-        std::make_shared<EffectModel>("Polygon", core::URL::fileURL(folder.string()), false, "poly", 1, "", 1));
+        std::make_shared<EffectModel>("Polygon", core::URL::fileURL(folder.str()), false, "poly", 1, "", 1));
     dc->setAiEffectsDownloadDelegate(catalogue);
   }
 
@@ -93,7 +89,7 @@ protected:
     return out;
   }
 
-  std::filesystem::path folder;
+  testsupport::TempDir folder{"renderer-effects"};
   std::shared_ptr<DataController> dc;
   std::shared_ptr<MRWMetalRenderer> renderer;
   std::shared_ptr<OneEffectCatalogue> catalogue;
