@@ -64,8 +64,8 @@ int main() {
   auto temporary = item->getTexture(core::Size{kW, kH});
 
   const Family families[] = {
-      {"scene", EffectType::polygon},  {"orbs", EffectType::orbs1},          {"echo", EffectType::clone},
-      {"glow", EffectType::pinkGlow},  {"disco", EffectType::disco},         {"streak", EffectType::streak},
+      {"scene", EffectType::polygon},   {"orbs", EffectType::orbs1},        {"echo", EffectType::clone},
+      {"glow", EffectType::pinkGlow},   {"disco", EffectType::disco},       {"streak", EffectType::streak},
       {"grain", EffectType::goldGrain}, {"outline", EffectType::outlines1},
   };
   double slowest = 1e9;

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <future>
 
 #include <fmt/format.h>
 
 #include "platform/core/paths.h"
 #include "platform/gpu/image.h"
-#include "platform/media/export_session.h"
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/metal_resources.h"
 #include "reelforge/compositor/mrw_metal_renderer.h"
@@ -93,8 +91,9 @@ protected:
       gpu::Image{effectresources::sceneMask(kW, kH, f / 30.0)}.writePNG(temp->file(fmt::format("m{:03d}.png", f)));
     }
     for (const char* kind : {"c", "m"}) {
-      testsupport::run({"ffmpeg", "-v", "error", "-y", "-framerate", "30", "-i", temp->file(std::string(kind) + "%03d.png"),
-                        "-c:v", "libx264", "-crf", "12", "-pix_fmt", "yuv420p", temp->file(std::string(kind) + ".mp4")});
+      testsupport::run({"ffmpeg", "-v", "error", "-y", "-framerate", "30", "-i",
+                        temp->file(std::string(kind) + "%03d.png"), "-c:v", "libx264", "-crf", "12", "-pix_fmt",
+                        "yuv420p", temp->file(std::string(kind) + ".mp4")});
     }
     const auto* disco = effectresources::lookNamed("Disco");
     for (int i = 0; i < disco->seq1Count; ++i) {
@@ -138,16 +137,7 @@ protected:
     EXPECT_TRUE(rec && rec->avVideoComposition);
     if (!rec || !rec->avVideoComposition) return {};
     const std::string out = temp->file(name);
-    auto session = media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
-    if (!session) return {};
-    session->outputURL = out;
-    session->videoComposition = rec->avVideoComposition;
-    session->audioMix = rec->avAudioMix;
-    std::promise<void> done;
-    session->exportAsynchronously([&] { done.set_value(); });
-    done.get_future().wait();
-    EXPECT_EQ(session->status(), media::AssetExportSessionStatus::Completed)
-        << (session->error() ? session->error()->message : "");
+    EXPECT_EQ(exportComposition(*rec, out), "");
     return out;
   }
 
@@ -189,7 +179,7 @@ TEST_F(CompositorEffectsExport, TheEffectShowsInsideItsRangeOnlyAndPreviewAgrees
   M.trackId = 2;
   instruction->setHumanMaskTrackInfo(M);
   std::map<int32_t, std::shared_ptr<media::PixelBuffer>> sources{{1, decoded(temp->file("c.mp4"), 1.5)},
-                                                                  {2, decoded(temp->file("m.mp4"), 1.5)}};
+                                                                 {2, decoded(temp->file("m.mp4"), 1.5)}};
   media::AsynchronousVideoCompositionRequest request(core::Time::make(45, 30), instruction, sources, nullptr,
                                                      [](auto) {});
   auto preview = media::PixelBuffer::create(kW, kH);

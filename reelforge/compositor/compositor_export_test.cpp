@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "platform/core/paths.h"
-#include "platform/media/export_session.h"
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/metal_resources.h"
 #include "reelforge/compositor/mrw_video_compositor.h"
@@ -111,18 +110,7 @@ protected:
     compositor.reset();
 
     std::string out = *dir + "/" + name;
-    auto session =
-        media::AssetExportSession::exportSessionWithAsset(rec->avComposition, media::AssetExportPreset640x480);
-    EXPECT_TRUE(session);
-    if (!session) return {};
-    session->outputURL = out;
-    session->videoComposition = rec->avVideoComposition;
-    session->audioMix = rec->avAudioMix;
-    std::promise<void> done;
-    session->exportAsynchronously([&] { done.set_value(); });
-    done.get_future().wait();
-    EXPECT_EQ(session->status(), media::AssetExportSessionStatus::Completed)
-        << (session->error() ? session->error()->message : "");
+    EXPECT_EQ(exportComposition(*rec, out), "");
     return out;
   }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <random>
 
+#include "platform/media/composition.h"
+#include "platform/media/export_session.h"
 #include "reelforge/compositor/metal_shared_item.h"
 
 namespace reelforge::testing {
@@ -103,6 +106,19 @@ int maxDifference(const media::PixelBuffer& actual, const std::function<RGBA(int
 
 int maxDifference(const media::PixelBuffer& a, const media::PixelBuffer& b) {
   return maxDifference(a, [&](int x, int y) { return pixel(b, x, y); });
+}
+
+std::string exportComposition(const VideoCompositionProperty& rec, const std::string& path) {
+  auto session = media::AssetExportSession::exportSessionWithAsset(rec.avComposition, media::AssetExportPreset640x480);
+  if (!session) return "no export session";
+  session->outputURL = path;
+  session->videoComposition = rec.avVideoComposition;
+  session->audioMix = rec.avAudioMix;
+  std::promise<void> done;
+  session->exportAsynchronously([&] { done.set_value(); });
+  done.get_future().wait();
+  if (session->status() == media::AssetExportSessionStatus::Completed) return {};
+  return session->error() ? session->error()->message : "export did not complete";
 }
 
 uint32_t hash(uint32_t x) {

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/texture_cache.h"
 #include "platform/media/pixel_buffer.h"
+#include "reelforge/model/video_composition_property.h"
 
 namespace reelforge::testing {
 
@@ -34,6 +36,10 @@ std::shared_ptr<media::PixelBuffer> pixelsOf(const std::shared_ptr<gpu::Texture>
 // Fills expected with reference(x, y) in RGBA and returns the largest channel difference.
 int maxDifference(const media::PixelBuffer& actual, const std::function<RGBA(int x, int y)>& reference);
 int maxDifference(const media::PixelBuffer& a, const media::PixelBuffer& b);
+
+// Exports the built composition (its video composition and audio mix) at 640x480 at most to
+// `path` and waits; an empty text when the export completed, else what went wrong.
+std::string exportComposition(const VideoCompositionProperty& rec, const std::string& path);
 
 // The same hash as the glitch shaders.
 uint32_t hash(uint32_t x);

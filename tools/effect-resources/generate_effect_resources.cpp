@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/archive/unzipper.h"
 #include "platform/archive/zip_writer.h"
 #include "platform/gpu/image.h"
 #include "reelforge/compositor/metal_resources.h"
@@ -63,8 +64,7 @@ bool stageFrames(const EffectLook& look, const fs::path& stage) {
   // Outlines name one sequence twice: its frames are already there.
   if (look.seq2Name.empty() || (second == first && look.seq2Name == look.seq1Name)) return true;
   for (int i = 0; i < look.seq2Count; ++i) {
-    if (!writeFrame(effectresources::renderEffectFrame(look, 2, i), second / frameName(look.seq2Name, i)))
-      return false;
+    if (!writeFrame(effectresources::renderEffectFrame(look, 2, i), second / frameName(look.seq2Name, i))) return false;
   }
   return true;
 }
@@ -76,9 +76,9 @@ bool writeArchive(const EffectLook& look, const fs::path& stage, const fs::path&
     std::fprintf(stderr, "cannot create %s: %s\n", archive.c_str(), writer.error().message.c_str());
     return false;
   }
-  auto added = (*writer)->addTree((stage / folderOf(look)).string(), folderOf(look) + "/",
-                                  {.password = archive::archivePassword()});
-  auto closed = (*writer)->close();
+  auto added = writer->addTree((stage / folderOf(look)).string(), folderOf(look) + "/",
+                               {.password = archive::archivePassword()});
+  auto closed = writer->close();
   if (!added || !closed) {
     std::fprintf(stderr, "cannot write %s\n", archive.c_str());
     return false;
@@ -125,13 +125,12 @@ bool writePreviews(const fs::path& images) {
       if (row > 0) {
         const int number = static_cast<int>(std::lround(seconds * 30));
         auto cache = shared->metalTextureCacheRef;
-        auto image1 = look ? shared->getTexture(gpu::Image{effectresources::renderEffectFrame(*look, 1, number)})
-                           : nullptr;
-        auto image2 =
-            look && !look->seq2Name.empty()
-                ? shared->getTexture(gpu::Image{effectresources::renderEffectFrame(
-                      *look, 2, number + static_cast<int>(EffectSelector::getSeq2StartIdx(type)))})
-                : nullptr;
+        auto image1 =
+            look ? shared->getTexture(gpu::Image{effectresources::renderEffectFrame(*look, 1, number)}) : nullptr;
+        auto image2 = look && !look->seq2Name.empty()
+                          ? shared->getTexture(gpu::Image{effectresources::renderEffectFrame(
+                                *look, 2, number + static_cast<int>(EffectSelector::getSeq2StartIdx(type)))})
+                          : nullptr;
         auto out = shared->getTexture(core::Size{kPreviewWidth, kPreviewHeight});
         selector.applyEffect(
             rawValue(type),
@@ -154,9 +153,12 @@ int main(int argc, char** argv) {
   fs::path app, content, stage;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--app") app = argv[i + 1];
-    else if (option == "--content") content = argv[i + 1];
-    else if (option == "--stage") stage = argv[i + 1];
+    if (option == "--app")
+      app = argv[i + 1];
+    else if (option == "--content")
+      content = argv[i + 1];
+    else if (option == "--stage")
+      stage = argv[i + 1];
   }
   if (app.empty() || content.empty() || stage.empty()) {
     std::fprintf(stderr, "usage: %s --app <folder> --content <folder> --stage <folder>\n", argv[0]);
