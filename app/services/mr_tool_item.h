@@ -4,6 +4,7 @@
 
 #include "app/services/mr_tool_info.h"
 #include "platform/ui/control.h"
+#include "platform/ui/button.h"
 
 namespace sonvelle {
 

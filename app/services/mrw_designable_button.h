@@ -4,6 +4,7 @@
 
 #include "app/services/designable_surface.h"
 #include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/layer.h"
 
 namespace sonvelle {

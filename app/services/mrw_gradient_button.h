@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/view.h"
 

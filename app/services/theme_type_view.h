@@ -4,6 +4,7 @@
 
 #include "app/services/mrw_designable_view.h"
 #include "platform/ui/control.h"
+#include "platform/ui/button.h"
 
 namespace sonvelle {
 
