@@ -124,6 +124,19 @@ TEST_F(ThumbnailTest, ListedProjectsGetTheirClipThumbnailsBackAfterARestart) {
   EXPECT_EQ(stored->intFilterCategory, 3);
 }
 
+TEST_F(ThumbnailTest, AClipWithoutAReadableFrameShowsTheAppThumbnail) {
+  std::string broken = home_ + "/broken.mov";
+  writeFile(broken, "not a movie");
+  auto clip = clipOf(broken);
+  auto shown = facade()->getFilteredThumbnailFor(clip);
+  auto expected = ui::Image::named("appThumbnail", core::Paths::bundle() + "/sonvelle");
+  ASSERT_TRUE(expected) << "the app's images are rendered by the build";
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width(), expected->pixelWidth());
+  EXPECT_EQ(shown->height(), expected->pixelHeight());
+  EXPECT_EQ(clip->imgThumbnail, nullptr);
+}
+
 TEST_F(ThumbnailTest, FilterAddressesWaitForTheCatalogue) {
   EXPECT_EQ(facade()->getPathForFilterImage(3, 7), std::nullopt);
   struct Catalogue : ClipEditorLink {
