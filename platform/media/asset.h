@@ -26,6 +26,7 @@ enum MediaErrorCode : int {
   kMediaErrorCancelled = -11834,
   kMediaErrorCompositorFailed = -11835,  // the custom compositor finished with an error or no frame
   kMediaErrorInvalidArgument = -11836,
+  kMediaErrorNoAudioTrack = -11837,  // no decodable audio stream where one is needed
 };
 core::Error makeMediaError(int code, std::string message);
 
