@@ -1,12 +1,20 @@
 # Waveforms: sample reduction, render operation, view and manager.
 target_sources(sonvelle_music PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/waveform_reducer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/waveform_reducer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wq_audio_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_render_operation.cpp)
 # The reduction's per-sample loops: let the compiler vectorise them (sums may be reassociated).
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/waveform_reducer.cpp PROPERTIES
   COMPILE_OPTIONS "-O3;-fassociative-math;-fno-signed-zeros;-fno-trapping-math")
-target_link_libraries(sonvelle_music PUBLIC platform_core)
+pkg_check_modules(MUSIC_CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_link_libraries(sonvelle_music PUBLIC platform_media platform_ui platform_core PRIVATE PkgConfig::MUSIC_CAIRO)
 
 sonvelle_test(NAME music_waveform_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/waveform_reducer_test.cpp
   LIBS sonvelle_music
   LABELS unit)
+
+sonvelle_test(NAME music_waveform_render_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_render_operation_test.cpp
+  LIBS sonvelle_music sonvelle_testsupport_media
+  LABELS media)
