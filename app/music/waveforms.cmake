@@ -2,7 +2,8 @@
 target_sources(sonvelle_music PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/waveform_reducer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wq_audio_context.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_render_operation.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_render_operation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_view.cpp)
 # The reduction's per-sample loops: let the compiler vectorise them (sums may be reassociated).
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/waveform_reducer.cpp PROPERTIES
   COMPILE_OPTIONS "-O3;-fassociative-math;-fno-signed-zeros;-fno-trapping-math")
@@ -18,3 +19,8 @@ sonvelle_test(NAME music_waveform_render_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_render_operation_test.cpp
   LIBS sonvelle_music sonvelle_testsupport_media
   LABELS media)
+
+sonvelle_test(NAME music_waveform_view_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/wq_waveform_view_test.cpp
+  LIBS sonvelle_music
+  LABELS ui)
