@@ -1,5 +1,7 @@
 #include "platform/media/audio_sample_reader.h"
 
+#include "platform/media/video_ffmpeg.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -20,27 +22,15 @@ namespace {
 // Decoders with a bit reservoir or overlapped transforms need audio before the range to settle.
 constexpr double kPrerollSeconds = 0.5;
 
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
 struct SwrFreer {
   void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
 }  // namespace
 
 struct AudioSampleReader::State {
-  std::unique_ptr<AVFormatContext, FormatCloser> format;
-  std::unique_ptr<AVCodecContext, CodecFreer> codec;
+  detail::FormatPtr format;
+  detail::CodecPtr codec;
   std::unique_ptr<SwrContext, SwrFreer> swr;
   AVStream* stream = nullptr;
   int rate = 0;
@@ -210,8 +200,8 @@ std::expected<int64_t, core::Error> AudioSampleReader::read(int64_t firstFrame, 
   }
   s.used = true;
 
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  detail::PacketPtr packet(av_packet_alloc());
+  detail::FramePtr frame(av_frame_alloc());
   SwrContext* swr = s.swr.release();
   std::vector<int16_t> pcm;
   int64_t position = -1;  // frame index of the next decoded sample, known after the first frame
