@@ -162,6 +162,7 @@ void Application::resetForTesting() {
   idleTimerDisabled_ = false;
   statusBarStyle_ = StatusBarStyle::Default;
   statusBarHidden_ = false;
+  networkActivity_ = false;
   statusBarUpdates_ = 0;
   opener_.reset();
   tasks_.clear();

@@ -135,6 +135,9 @@ public:
   void setStatusBarStyle(StatusBarStyle s) { statusBarStyle_ = s; }
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool h) { statusBarHidden_ = h; }
+  // The status bar's network-activity spinner: recorded only.
+  bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+  void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
   int statusBarUpdateCount() const { return statusBarUpdates_; }
   void updateStatusBarFromControllers();  // asks the top-most controller
 
@@ -170,6 +173,7 @@ private:
   bool idleTimerDisabled_ = false;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
+  bool networkActivity_ = false;
   int statusBarUpdates_ = 0;
   mutable std::shared_ptr<sys::URLOpener> opener_;
   std::map<BackgroundTaskIdentifier, std::pair<std::string, std::function<void()>>> tasks_;

@@ -1,0 +1,111 @@
+// The editor's preview: rebuilding the composition into a fresh player and play/pause.
+#include "app/editor/reel_geometry.h"
+#include "app/editor/view_controller.h"
+#include "app/services/snvl_data_controller.h"
+#include "platform/core/log.h"
+#include "platform/core/notification_center.h"
+#include "reelforge/model/facade/data_controller.h"
+#include "reelforge/model/video_composition_property.h"
+
+namespace sonvelle {
+
+namespace {
+constexpr double kProgressInterval = 0.01;
+}
+
+void ViewController::createVideoComposition() {
+  if (boolPlayerPlaying) playerPausePlay();
+  createPlayerWithUpdateVideoComposition();
+  viewProgress->setHidden(true);
+}
+
+void ViewController::createPlayerWithUpdateVideoComposition() {
+  SNVLDataController::sharedInstance()->updateRenderSizeForSave(false);
+  makeCompositions();
+  createVideoPlayer();
+}
+
+void ViewController::makeCompositions() {
+  if (projectStatus == kProjectRunning) updateMusicProperty();
+  vcp = dataCntl->createVideoComposition();
+  boolComposeNewComposition = false;
+}
+
+void ViewController::createVideoPlayer() {
+  core::log("createVideoPlayer");
+  if (!vcp || !vcp->avComposition) return;
+  avItem = media::PlayerItem::playerItemWithAsset(vcp->avComposition);
+  avItem->setAudioMix(vcp->avAudioMix);
+  avItem->setVideoComposition(vcp->avVideoComposition);
+  avPlayer = media::Player::playerWithPlayerItem(avItem);
+  avPlayer->setVolume(1.0);
+  videoPlayer->setPlayer(avPlayer);
+  flSeekTime = 0;
+  avPlayer->pause();
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  std::weak_ptr<media::PlayerItem> item = avItem;
+  // The end observer and the progress timer start only once the player stands where it was.
+  avPlayer->seekToTime(timeLastSeek, core::Time::zero(), core::Time::zero(), [weak, item](bool) {
+    auto s = std::static_pointer_cast<ViewController>(weak.lock());
+    auto it = item.lock();
+    if (!s || !it || it != s->avItem) return;
+    auto& nc = core::NotificationCenter::defaultCenter();
+    nc.addObserver(
+        media::PlayerItemDidPlayToEndTimeNotification, it.get(),
+        [weak](const core::Notification&) {
+          if (auto s2 = std::static_pointer_cast<ViewController>(weak.lock())) s2->playerReachEnd();
+        },
+        s.get());
+    if (s->timerProgress) s->timerProgress->invalidate();
+    s->timerProgress = core::Timer::scheduled(kProgressInterval, true, [weak](core::Timer&) {
+      auto s2 = std::static_pointer_cast<ViewController>(weak.lock());
+      if (!s2 || !s2->boolPlayerPlaying || !s2->avPlayer) return;
+      const double t = s2->avPlayer->currentTime().seconds();
+      if (s2->flTotalDuration > 0)
+        s2->viewScrollAudioEditing->setContentOffset(
+            {t * s2->flVideoThumbLength / s2->flTotalDuration, s2->viewScrollAudioEditing->contentOffset().y});
+      s2->timeLastSeek = s2->avPlayer->currentTime();
+    });
+  });
+  boolPlayerPlaying = false;
+}
+
+void ViewController::removeCurrentPlayer() {
+  if (avItem) avItem->setVideoComposition(nullptr);
+  videoPlayer->removeCurrentPlayerItemFromPlayer();
+}
+
+void ViewController::playerPausePlay() {
+  if (!avPlayer) return;
+  if (boolPlayerPlaying) {
+    if (isRecording()) return;
+    avPlayer->pause();
+    flSeekTime = flLastSeek = getSeekTime(viewScrollAudioEditing->contentOffset().x);
+    timeLastSeek = avPlayer->currentTime();
+    boolScrollManual = false;
+    boolPlayerPlaying = false;
+    return;
+  }
+  if (backPressed) {
+    backPressed = false;
+    return;
+  }
+  avPlayer->play();
+  boolScrollManual = false;
+  boolPlayerPlaying = true;
+}
+
+void ViewController::btnPlayVideoPressed(const void*) { playerPausePlay(); }
+
+void ViewController::playerReachEnd() {
+  flSeekTime = flLastSeek = 0;
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  if (avPlayer)
+    avPlayer->seekToTime(core::Time::zero(), core::Time::zero(), core::Time::zero(), [weak](bool) {
+      if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) s->timeLastSeek = core::Time::zero();
+    });
+  viewScrollThumbneil->setContentOffset({0, viewScrollThumbneil->contentOffset().y}, true);
+  if (boolPlayerPlaying) playerPausePlay();
+}
+
+}  // namespace sonvelle
