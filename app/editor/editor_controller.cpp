@@ -28,6 +28,7 @@ ViewController::ViewController() { setTitle("Main Screen"); }
 ViewController::~ViewController() {
   core::NotificationCenter::defaultCenter().removeObserversFor(this);
   if (timerProgress) timerProgress->invalidate();
+  if (timeVideoThumb) timeVideoThumb->invalidate();
 }
 
 void ViewController::viewDidLoad() {
@@ -107,10 +108,10 @@ void ViewController::setProjectStatus(int64_t status, std::shared_ptr<Media> med
     case kProjectNew:
     case kProjectNewFromPromotion:
       events->tagEvent("Media selected", mediaAttributes());
-      if (status == kProjectNewFromPromotion) {
-        videoPlayer->setHidden(false);
-        btnFullScreen->setHidden(false);
-      }
+      if (status == kProjectNewFromPromotion)
+        hideVideoPlayerView(false);
+      else
+        showVideoPlayerThumb();
       break;
     case kProjectResume:
       SNVLDataController::sharedInstance()->updateCurrentProjectPosition();

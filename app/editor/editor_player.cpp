@@ -3,7 +3,10 @@
 #include "app/editor/view_controller.h"
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/log.h"
+#include "platform/core/queue.h"
 #include "platform/core/notification_center.h"
+#include "platform/ui/animation.h"
+#include "app/services/player_frame_source.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "reelforge/model/video_composition_property.h"
 
@@ -106,6 +109,66 @@ void ViewController::playerReachEnd() {
     });
   viewScrollThumbneil->setContentOffset({0, viewScrollThumbneil->contentOffset().y}, true);
   if (boolPlayerPlaying) playerPausePlay();
+}
+
+void ViewController::hideVideoPlayerView(bool hidden) {
+  videoPlayer->setHidden(hidden);
+  btnFullScreen->setHidden(hidden);
+}
+
+// The clip's thumbnail covers the player for a moment after a project is opened.
+void ViewController::showVideoPlayerThumb() {
+  if (!imgViewVideoPlayerThumb) {
+    imgViewVideoPlayerThumb = std::make_shared<ui::ImageView>(videoPlayer->frame());
+    imgViewVideoPlayerThumb->setBackgroundColor(ui::Color::blackColor());
+    imgViewVideoPlayerThumb->setContentMode(ui::ContentMode::ScaleAspectFit);
+  }
+  imgViewVideoPlayerThumb->setFrame(videoPlayer->frame());
+  if (auto parent = videoPlayer->superview()) parent->addSubview(imgViewVideoPlayerThumb);
+  auto facade = SNVLDataController::sharedInstance();
+  imgViewVideoPlayerThumb->setImage(
+      imageFromPixelBuffer(facade->getFilteredThumbnailFor(facade->getActiveVideoProperty())));
+  imgViewVideoPlayerThumb->setAlpha(1);
+  imgViewVideoPlayerThumb->setHidden(false);
+  hideVideoPlayerView(true);
+  if (timeVideoThumb) timeVideoThumb->invalidate();
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  timeVideoThumb = core::Timer::scheduled(0.5, true, [weak](core::Timer&) {
+    if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) s->dismissVideoPlayerThumb();
+  });
+}
+
+void ViewController::dismissVideoPlayerThumb() {
+  auto cover = imgViewVideoPlayerThumb;
+  if (!cover || cover->isHidden()) {
+    core::log("VideoThumb => Already Removed");
+    hideVideoPlayerView(false);
+    if (cover) cover->setHidden(true);
+    btnFullScreen->setAlpha(1);
+    viewTopBar->setAlpha(1);
+    if (timeVideoThumb) timeVideoThumb->invalidate();
+    timeVideoThumb.reset();
+    return;
+  }
+  btnFullScreen->setAlpha(0);
+  hideVideoPlayerView(false);
+  core::log("VideoThumb => Removing");
+  ui::View::animate(
+      0.25,
+      [this, cover] {
+        cover->setAlpha(0);
+        btnFullScreen->setAlpha(1);
+        viewTopBar->setAlpha(1);
+      },
+      [cover](bool) {
+        cover->setHidden(true);
+        core::log("VideoThumb => Removed");
+      });
+  // Hidden on its own clock as well, should the fade be cut short.
+  std::weak_ptr<ui::ImageView> weakCover = cover;
+  core::Queue::main().asyncAfter(0.3, [weakCover] {
+    if (auto c = weakCover.lock()) c->setHidden(true);
+  });
 }
 
 }  // namespace sonvelle

@@ -69,7 +69,7 @@ protected:
   static void settle() {
     auto& c = core::Clock::current();
     c.runUntilIdle();
-    c.advance(0.5);
+    c.advance(1.0);
     c.runUntilIdle();
   }
   int count(const std::string& name) const {
@@ -102,8 +102,8 @@ TEST_F(EditorScreen, NewProjectStartsOnceThenRunsAndDrawsOneClip) {
   EXPECT_EQ(editor->viewVideoThumbneil->layer()->sublayers().size(), 5u);
   for (auto& l : editor->viewVideoThumbneil->layer()->sublayers()) EXPECT_EQ(l->opacity(), 1) << "filled";
 
-  const auto png = std::filesystem::path(SONVELLE_SOURCE_DIR) / "build" / "editor-one-clip.png";
-  if (std::filesystem::exists(png.parent_path())) EXPECT_TRUE(window->writePNG(png.string()));
+  // For a person to look at: the test's working folder (build/app/editor under ctest).
+  EXPECT_TRUE(window->writePNG("editor-one-clip.png"));
 }
 
 TEST_F(EditorScreen, BackgroundSavesAndStoresTheReelAsFloats) {

@@ -100,6 +100,9 @@ public:
   void btnPlayVideoPressed(const void* sender);
   void playerReachEnd();
   void hiddenViews(bool hidden);
+  void hideVideoPlayerView(bool hidden);
+  void showVideoPlayerThumb();
+  void dismissVideoPlayerThumb();
 
   // ---- Reel ----
   void initThumneilLength();
@@ -165,6 +168,8 @@ public:
   std::shared_ptr<media::PlayerItem> avItem;
   std::shared_ptr<media::Player> avPlayer;
   std::shared_ptr<core::Timer> timerProgress;
+  std::shared_ptr<ui::ImageView> imgViewVideoPlayerThumb;
+  std::shared_ptr<core::Timer> timeVideoThumb;
   bool boolPlayerPlaying = false;
   bool boolComposeNewComposition = false;
   bool boolScrollManual = false;
