@@ -4,6 +4,8 @@
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/queue.h"
+#include "platform/media/image_generator.h"
+#include "platform/ui/application.h"
 #include "platform/core/notification_center.h"
 #include "platform/ui/animation.h"
 #include "app/services/player_frame_source.h"
@@ -98,7 +100,92 @@ void ViewController::playerPausePlay() {
   boolPlayerPlaying = true;
 }
 
-void ViewController::btnPlayVideoPressed(const void*) { playerPausePlay(); }
+void ViewController::btnPlayVideoPressed(const void*) {
+  if (!avPlayer) return;
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  if (boolComposeNewComposition) {
+    showTempViewWithProgress(true);
+    createVideoComposition();
+    core::Queue::main().asyncAfter(0.5, [weak] {
+      if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) s->hideTempViewAndProgressAndPlayPlayer(true);
+    });
+    return;
+  }
+  // The reel stands at its end: rewind instead of playing nothing.
+  if (timeLastPossibleSeek.isValid() && timeLastSeek.seconds() == timeLastPossibleSeek.seconds()) {
+    playerReachEnd();
+    return;
+  }
+  if (boolPlayerPlaying) {
+    avPlayer->pause();
+    enableVideoPlayButton(true);
+    flSeekTime = flLastSeek = getSeekTime(viewScrollAudioEditing->contentOffset().x);
+    boolPlayerPlaying = false;
+    boolScrollManual = false;
+    return;
+  }
+  if (!boolScrollingViewIsScrolling) {
+    avPlayer->play();
+    enableVideoPlayButton(false);
+    boolScrollManual = false;
+    boolPlayerPlaying = true;
+    return;
+  }
+  core::log("Seek: Reel Scrolling is not finished");
+  core::Queue::main().asyncAfter(1.0, [weak] {
+    if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) s->boolScrollingViewIsScrolling = false;
+  });
+}
+
+void ViewController::enableVideoPlayButton(bool enable) {
+  btnPlayVideo->setImage(enable ? ui::Image::named("Play_updated.png") : nullptr, ui::ControlStateNormal);
+}
+
+std::shared_ptr<ui::Image> ViewController::getCurrentVideoPlayerScreenShot() {
+  if (!avItem || !avPlayer) return nullptr;
+  auto generator = media::AssetImageGenerator::assetImageGeneratorWithAsset(avItem->asset());
+  generator->videoComposition = avItem->videoComposition();
+  auto frame = generator->copyCGImageAtTime(avPlayer->currentTime());
+  if (!frame) return nullptr;
+  // Not yet coloured by the clip's lookup-table filter.
+  return imageFromPixelBuffer(frame);
+}
+
+// A still of the current frame covers the player while a new composition is built.
+void ViewController::showTempViewWithProgress(bool withSpinner) {
+  tempImageView = std::make_shared<ui::ImageView>(videoPlayer->frame());
+  tempImageView->setImage(getCurrentVideoPlayerScreenShot());
+  tempImageView->setBackgroundColor(ui::Color::blackColor());
+  tempImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+  videoPlayer->addSubview(tempImageView);
+  btnPlayVideo->setHidden(true);
+  if (withSpinner) {
+    indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::WhiteLarge);
+    indicator->setFrame(core::Rect::make(0, 0, 40, 40));
+    indicator->setCenter(videoPlayer->center());
+    videoPlayer->addSubview(indicator);
+  }
+  ui::Application::shared().setNetworkActivityIndicatorVisible(true);
+  if (indicator) indicator->startAnimating();
+}
+
+void ViewController::hideTempViewAndProgressAndPlayPlayer(bool play) {
+  if (indicator) {
+    indicator->stopAnimating();
+    indicator->removeFromSuperview();
+    indicator.reset();
+  }
+  if (tempImageView) {
+    tempImageView->setImage(nullptr);
+    tempImageView->removeFromSuperview();
+    tempImageView.reset();
+  }
+  btnPlayVideo->setHidden(false);
+  if (play) {
+    boolPlayerPlaying = false;
+    playerPausePlay();
+  }
+}
 
 void ViewController::playerReachEnd() {
   flSeekTime = flLastSeek = 0;

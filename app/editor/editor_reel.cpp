@@ -130,8 +130,13 @@ void ViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
 }
 
 void ViewController::scrollViewDidScroll(ui::ScrollView& s) {
+  // Each view passes its x to the other only when it differs, so the echo stops at once and
+  // does not halt the other view's own deceleration or bounce.
+  auto follow = [](ui::ScrollView& v, double x) {
+    if (v.contentOffset().x != x) v.setContentOffset({x, v.contentOffset().y});
+  };
   if (s.tag() == 1) {
-    viewScrollAudioEditing->setContentOffset({s.contentOffset().x, viewScrollAudioEditing->contentOffset().y});
+    follow(*viewScrollAudioEditing, s.contentOffset().x);
   } else if (s.tag() == 2) {
     if (boolScrollManual) {
       if (boolEnableScrollEvent) {
@@ -141,7 +146,7 @@ void ViewController::scrollViewDidScroll(ui::ScrollView& s) {
       const auto locked = reel::lockedOffset(s.contentOffset(), initialContentOffset);
       if (locked != s.contentOffset()) s.setContentOffset(locked);
     }
-    viewScrollThumbneil->setContentOffset({s.contentOffset().x, viewScrollThumbneil->contentOffset().y});
+    follow(*viewScrollThumbneil, s.contentOffset().x);
   }
   updateTimeLabels();
   if (!boolScrollManual) {

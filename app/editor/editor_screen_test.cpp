@@ -115,5 +115,88 @@ TEST_F(EditorScreen, BackgroundSavesAndStoresTheReelAsFloats) {
   EXPECT_NEAR(d.floatForKey("flTotalDuration"), 3.0f, 0.05f);
 }
 
+// A finger drag in window points, in small steps on the clock as a hand would move.
+void drag(ui::Window& w, core::Point from, core::Point to, int steps = 12) {
+  w.touchDown(from);
+  for (int i = 1; i <= steps; ++i) {
+    core::Clock::current().advance(1.0 / 60);
+    const double f = static_cast<double>(i) / steps;
+    w.touchMove({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+  }
+  core::Clock::current().advance(0.2);  // rest before lifting: no fling
+  w.touchMove(to);
+  w.touchUp(to);
+}
+
+TEST_F(EditorScreen, DraggingEitherRowMovesBothAndSeeksTheEndClampedAtTimescale30) {
+  openNew(testsupport::colourBars("bars20.mp4", 320, 180, 20));
+  auto audio = editor->viewScrollAudioEditing, reelView = editor->viewScrollThumbneil;
+  const double rowsY = audio->convertPointToView({0, 20}, nullptr).y;
+  const double reelY = reelView->convertPointToView({0, 20}, nullptr).y;
+
+  drag(*window, {300, rowsY}, {180, rowsY});
+  settle();
+  EXPECT_NEAR(audio->contentOffset().x, 120, 15);
+  EXPECT_EQ(reelView->contentOffset().x, audio->contentOffset().x);
+  EXPECT_NEAR(editor->flLastSeek, editor->getSeekTime(audio->contentOffset().x), 1e-9);
+  EXPECT_FALSE(editor->boolVideoReelIsScrolling);  // cleared 0.1 s after the drag
+
+  drag(*window, {150, reelY}, {250, reelY});  // the reel drives the rows back
+  settle();
+  EXPECT_LT(audio->contentOffset().x, 60);
+  EXPECT_EQ(reelView->contentOffset().x, audio->contentOffset().x);
+
+  drag(*window, {360, rowsY}, {20, rowsY}, 20);  // past the end
+  core::Clock::current().advance(5);             // the bounce back to the end
+  settle();
+  ASSERT_TRUE(editor->timeLastPossibleSeek.isValid());
+  EXPECT_EQ(editor->timeLastPossibleSeek.timescale, 30);
+  EXPECT_EQ(editor->timeLastPossibleSeek.value, 597);  // 19.9 s
+  EXPECT_NEAR(editor->avPlayer->currentTime().seconds(), 19.9, 0.04);
+
+  EXPECT_EQ(audio->contentOffset().x, 240);  // bounced back to the end
+  EXPECT_EQ(editor->timeLastSeek.seconds(), editor->timeLastPossibleSeek.seconds());
+  // At the end a play press rewinds to the start instead of playing.
+  editor->btnPlayVideoPressed(nullptr);
+  settle();
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+  EXPECT_EQ(editor->timeLastSeek.seconds(), 0);
+  EXPECT_EQ(reelView->contentOffset().x, 0);
+  EXPECT_EQ(audio->contentOffset().x, 0);
+}
+
+TEST_F(EditorScreen, PlaybackMovesBothRowsAndTheTimeLabel) {
+  openNew(testsupport::colourBars("bars20.mp4", 320, 180, 20));
+  editor->btnPlayVideoPressed(nullptr);
+  ASSERT_TRUE(editor->boolPlayerPlaying);
+  for (int i = 0; i < 25; ++i) core::Clock::current().advance(0.1);
+  const double t = editor->avPlayer->currentTime().seconds();
+  EXPECT_NEAR(t, 2.5, 0.1);
+  EXPECT_NEAR(editor->viewScrollAudioEditing->contentOffset().x, t * 12, 1.5);
+  EXPECT_EQ(editor->viewScrollThumbneil->contentOffset().x, editor->viewScrollAudioEditing->contentOffset().x);
+  EXPECT_EQ(editor->lblSeekTime->text(), "00:02");
+  editor->btnPlayVideoPressed(nullptr);
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+}
+
+TEST_F(EditorScreen, PlayWithARebuildDueShowsTheFrozenFrameAndPlaysHalfASecondLater) {
+  openNew(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  editor->boolComposeNewComposition = true;
+  auto oldPlayer = editor->avPlayer;
+  editor->btnPlayVideoPressed(nullptr);
+  EXPECT_NE(editor->avPlayer, oldPlayer);  // rebuilt
+  ASSERT_TRUE(editor->tempImageView);
+  EXPECT_TRUE(editor->tempImageView->image()) << "the current frame as a still";
+  EXPECT_TRUE(editor->btnPlayVideo->isHidden());
+  EXPECT_TRUE(ui::Application::shared().isNetworkActivityIndicatorVisible());
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+  core::Clock::current().advance(0.49);
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+  core::Clock::current().advance(0.02);
+  EXPECT_TRUE(editor->boolPlayerPlaying);
+  EXPECT_FALSE(editor->tempImageView);
+  EXPECT_FALSE(editor->btnPlayVideo->isHidden());
+}
+
 }  // namespace
 }  // namespace sonvelle

@@ -101,6 +101,10 @@ public:
   void playerReachEnd();
   void hiddenViews(bool hidden);
   void hideVideoPlayerView(bool hidden);
+  void enableVideoPlayButton(bool enable);
+  void showTempViewWithProgress(bool withSpinner);
+  void hideTempViewAndProgressAndPlayPlayer(bool play);
+  std::shared_ptr<ui::Image> getCurrentVideoPlayerScreenShot();
   void showVideoPlayerThumb();
   void dismissVideoPlayerThumb();
 
@@ -169,6 +173,8 @@ public:
   std::shared_ptr<media::Player> avPlayer;
   std::shared_ptr<core::Timer> timerProgress;
   std::shared_ptr<ui::ImageView> imgViewVideoPlayerThumb;
+  std::shared_ptr<ui::ImageView> tempImageView;
+  std::shared_ptr<ui::ActivityIndicatorView> indicator;
   std::shared_ptr<core::Timer> timeVideoThumb;
   bool boolPlayerPlaying = false;
   bool boolComposeNewComposition = false;
