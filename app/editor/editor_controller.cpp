@@ -245,6 +245,7 @@ void ViewController::btnNewVideoPressed(const void* sender) {
     if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) s->removeCurrentPlayer();
   });
   if (auto nav = navigationController()) nav->popToRootViewController(true);
+  videoExportManager = nullptr;
 }
 
 void ViewController::resetRequiredThings() {

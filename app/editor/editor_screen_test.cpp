@@ -12,6 +12,9 @@
 #include "platform/media/audio_output.h"
 #include "platform/media/shared_audio_output.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/core/notification_center.h"
+#include "app/services/project.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
 #include "reelforge/model/facade/data_controller.h"
@@ -196,6 +199,116 @@ TEST_F(EditorScreen, PlayWithARebuildDueShowsTheFrozenFrameAndPlaysHalfASecondLa
   EXPECT_TRUE(editor->boolPlayerPlaying);
   EXPECT_FALSE(editor->tempImageView);
   EXPECT_FALSE(editor->btnPlayVideo->isHidden());
+}
+
+// The home screen's part: it pushes the editor on its navigation stack.
+class EditorSave : public EditorScreen {
+protected:
+  void SetUp() override {
+    EditorScreen::SetUp();
+    ui::Storyboard::registerViewController(
+        PeltoShareViewController::kStoryboard, PeltoShareViewController::kStoryboard,
+        [](ui::Storyboard&) { return std::make_shared<PeltoShareViewController>(); });
+    editor->pickerPresenter = picker;
+    editor->makeExportManager = [this] {
+      exporter = std::make_shared<FakeVideoExportManager>();
+      exporter->quality = quality;
+      return exporter;
+    };
+  }
+  void openPushed(const std::string& clip) {
+    editor->setProjectStatus(kProjectNew, std::make_shared<FileMedia>(copyOf(clip)));
+    nav = std::make_shared<ui::NavigationController>(home);
+    window = std::make_shared<ui::Window>();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(editor, false);
+    settle();
+  }
+  std::shared_ptr<ui::ViewController> home = std::make_shared<ui::ViewController>();
+  std::shared_ptr<ui::NavigationController> nav;
+  std::shared_ptr<FakePickerPresenter> picker = std::make_shared<FakePickerPresenter>();
+  std::shared_ptr<FakeVideoExportManager> exporter;
+  int quality = 1;
+};
+
+TEST_F(EditorSave, SavedAtEachQualityPushesTheShareScreenAndReportsHdOnlyFor2160) {
+  for (int q : {1, 2}) {
+    SCOPED_TRACE(q);
+    quality = q;
+    picker->authorized = true;
+    events->entries.clear();
+    openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+    editor->btnShareVideoPressed(editor.get());
+    ASSERT_TRUE(exporter);
+    ASSERT_EQ(exporter->presentedFor.size(), 1u);
+    exporter->finishWith(SavingStatus::Saved);
+    settle();
+    EXPECT_EQ(count("Saved"), 1);
+    EXPECT_EQ(count("Feature used"), q == 2 ? 1 : 0);
+    auto share = dynamic_cast<PeltoShareViewController*>(nav->topViewController());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->urlSavedVideoAsset, exporter->assetURL);
+    EXPECT_EQ(share->urlSavedVideoExportSession, exporter->sessionURL);
+    EXPECT_FALSE(editor->videoExportManager);  // one manager per save
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+TEST_F(EditorSave, AFailedSaveRebuildsThePreviewAtPreviewSizeAfterTheSaveSize) {
+  picker->authorized = true;
+  openPushed(testsupport::colourBars("bars1080.mp4", 1920, 1080, 2));
+  editor->btnShareVideoPressed(editor.get());
+  auto facade = SNVLDataController::sharedInstance();
+  auto before = editor->avPlayer;
+  exporter->finishWith(SavingStatus::Cancelled);  // init (save size) ... then a result that is not 3
+  EXPECT_EQ(facade->getRenderSize(), (core::Size{1280, 720}));
+  EXPECT_NE(editor->avPlayer, before);
+  EXPECT_EQ(nav->topViewController(), editor.get());
+
+  editor->initSavingProgress();
+  EXPECT_EQ(facade->getRenderSize(), (core::Size{1920, 1080}));
+}
+
+TEST_F(EditorSave, WithoutLibraryAccessNothingIsExportedUntilGranted) {
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  editor->btnShareVideoPressed(editor.get());
+  EXPECT_EQ(picker->requests, 1);
+  EXPECT_FALSE(exporter);
+  picker->deny();
+  EXPECT_FALSE(exporter);
+  editor->btnShareVideoPressed(editor.get());
+  picker->grant();
+  ASSERT_TRUE(exporter);
+  EXPECT_EQ(exporter->presentedFor.size(), 1u);
+}
+
+TEST_F(EditorSave, HomeFromTheShareScreenSavesPopsAndPostsWithoutCounting) {
+  picker->authorized = true;
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  editor->btnShareVideoPressed(editor.get());
+  exporter->finishWith(SavingStatus::Saved);
+  settle();
+  int homePosts = 0;
+  auto token = core::NotificationCenter::defaultCenter().addObserver("kHomeButtonPressed", nullptr,
+                                                                     [&](const core::Notification&) { ++homePosts; });
+  const int clicks = count("Clicked");
+  editor->actionHomePressed();
+  core::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(homePosts, 1);
+  EXPECT_EQ(count("Clicked"), clicks);  // a nil sender sends no click
+  EXPECT_EQ(core::UserDefaults::standard().integerForKey("USER_VIEWS_HOME_SCREEN"), 0);
+  EXPECT_TRUE(editor->backPressed);
+  settle();
+  EXPECT_EQ(nav->topViewController(), home.get());
+  // Saved: the project on disk knows its clip.
+  EXPECT_TRUE(ProjectManager::shared()->activeProject()->getVideoProperty());
+
+  // The next project's first play request is swallowed once.
+  editor->playerPausePlay();
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+  EXPECT_FALSE(editor->backPressed);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
-class ViewController;
-}
+#include "platform/ui/view_controller.h"
 
 namespace sonvelle {
 
@@ -53,6 +51,19 @@ class PlayerViewClearProtocol {
 public:
   virtual ~PlayerViewClearProtocol() = default;
   virtual void cleanVideoPlayer() = 0;
+};
+
+// The share screen shown after a successful save (storyboard "PeltoShareViewController", same
+// identifier). The editor sets these before pushing it; the screen itself is the sharing module's.
+class PeltoShareViewController : public ui::ViewController {
+public:
+  static constexpr const char* kStoryboard = "PeltoShareViewController";
+  void setPSSDelegate(std::weak_ptr<PSShareViewControllerDelegate> d) { pssDelegate = std::move(d); }
+  void setUrlSavedVideoAsset(std::string url) { urlSavedVideoAsset = std::move(url); }
+  void setUrlSavedVideoExportSession(std::string url) { urlSavedVideoExportSession = std::move(url); }
+
+  std::weak_ptr<PSShareViewControllerDelegate> pssDelegate;
+  std::string urlSavedVideoAsset, urlSavedVideoExportSession;
 };
 
 // Tests drive the save flow by hand: presentShareOptionsFor only records; report() sends a

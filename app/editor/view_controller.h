@@ -30,11 +30,16 @@ class VideoCompositionProperty;
 
 namespace sonvelle {
 
-// Where the editor sends its analytics until the app's event tracker is wired in.
+// The editor's door to analytics: plain events, the feature events and the saved event.
+// The app's event tracker answers it; tests record.
 class EditorEvents {
 public:
   virtual ~EditorEvents() = default;
   virtual void tagEvent(const std::string& name, const std::map<std::string, std::string>& attributes) = 0;
+  virtual void fireEventForScreenName(const std::string& screen, const std::string& feature) {
+    tagEvent("Feature used", {{"screen name", screen}, {"feature name", feature}});
+  }
+  virtual void fireSavedEvent() { tagEvent("Saved", {}); }
 };
 class RecordingEditorEvents : public EditorEvents {
 public:
@@ -132,14 +137,22 @@ public:
   virtual bool isRecording() const { return false; }
   virtual void stopRecording() {}
 
+  // ---- Save hand-off ----
+  void btnShareVideoPressed(const void* sender);
+  void sharePressed();
+  void showShareView();
+  void presentShareOptions();
+  void presentShareVC();
+  void initSavingProgress() override;
+  void finishSavingWithStatus(int status) override;
+  void shouldResetVideoPlayer() override;
+  void actionBackPressed() override;
+  void actionHomePressed() override;
+  void shareBackPressed() override;
+  std::shared_ptr<SNVLVideoExportManager> videoExportManager;
+
   // ---- Answers to other screens ----
   void videoEditToolPressed() override {}
-  void initSavingProgress() override {}
-  void finishSavingWithStatus(int) override {}
-  void shouldResetVideoPlayer() override {}
-  void actionBackPressed() override {}
-  void actionHomePressed() override {}
-  void shareBackPressed() override {}
   void cleanVideoPlayer() override { removeCurrentPlayer(); }
   std::shared_ptr<TransitioningProperty> getToTransitionView() override { return nullptr; }
   std::shared_ptr<TransitioningProperty> getFromTransitionView() override { return nullptr; }
