@@ -311,5 +311,84 @@ TEST_F(EditorSave, HomeFromTheShareScreenSavesPopsAndPostsWithoutCounting) {
   EXPECT_FALSE(editor->backPressed);
 }
 
+class EditorClipEditor : public EditorSave {
+protected:
+  void SetUp() override {
+    EditorSave::SetUp();
+    ui::Storyboard::registerViewController(VideoEditViewController::kStoryboard, VideoEditViewController::kStoryboard,
+                                           [this](ui::Storyboard&) {
+                                             clipEditor = std::make_shared<RecordingVideoEditViewController>();
+                                             return clipEditor;
+                                           });
+  }
+  std::shared_ptr<RecordingVideoEditViewController> clipEditor;
+};
+
+TEST_F(EditorClipEditor, OpensWithItsSetUpInOrderAndDoneRebuildsAfterItsDelay) {
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  auto before = editor->avPlayer;
+  editor->buttonFiltersPressed(nullptr);
+  ASSERT_TRUE(clipEditor);
+  EXPECT_EQ(clipEditor->calls,
+            (std::vector<std::string>{"reinitRequiredThingsWithVideoPlayer:nil", "setInitialPannel:Filters",
+                                      "resetRequriedThings", "setVEditControllerDelegate"}));
+  settle();
+  EXPECT_EQ(nav->presentedViewController(), clipEditor);
+  EXPECT_FALSE(editor->videoPlayer->avPlayer) << "the editor's player is released while the clip editor plays";
+
+  clipEditor->done();
+  core::Clock::current().advance(0.19);
+  EXPECT_EQ(editor->avPlayer, before);
+  core::Clock::current().advance(0.02);
+  EXPECT_NE(editor->avPlayer, before);
+  EXPECT_EQ(editor->viewVideoThumbneil->layer()->sublayers().size(), 1u);
+  settle();
+  EXPECT_FALSE(nav->presentedViewController());
+}
+
+TEST_F(EditorClipEditor, RefusedDuringAReelDragAndTheAiPanelClearsItsMarkerOnce) {
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  const double rowsY = editor->viewScrollAudioEditing->convertPointToView({0, 20}, nullptr).y;
+  window->touchDown({300, rowsY});
+  for (int i = 1; i <= 6; ++i) {
+    core::Clock::current().advance(1.0 / 60);
+    window->touchMove({300.0 - 5 * i, rowsY});
+  }
+  editor->btnEditVideoPressed(nullptr);
+  EXPECT_FALSE(clipEditor);
+  window->touchUp({270, rowsY});
+  core::Clock::current().advance(0.05);
+  editor->btnEditVideoPressed(nullptr);
+  EXPECT_FALSE(clipEditor) << "still within 0.1 s of the drag's end";
+  settle();
+
+  EXPECT_FALSE(editor->aiEffectIndicator->isHidden());
+  editor->buttonAIEffectsPressed(nullptr);
+  ASSERT_TRUE(clipEditor);
+  EXPECT_EQ(clipEditor->calls[1], "setInitialPannel:AIEffect");
+  EXPECT_TRUE(editor->aiEffectIndicator->isHidden());
+  EXPECT_TRUE(core::UserDefaults::standard().boolForKey("hasAIEffectPanelOpened"));
+}
+
+TEST_F(EditorClipEditor, AReturnWithAnEmptyTimelineChangesNothing) {
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  auto before = editor->avPlayer;
+  const auto layers = editor->viewVideoThumbneil->layer()->sublayers();
+  reelforge::DataController::sharedInstance()->removeAllMediaProperty();
+  editor->updateVideoComposition();
+  EXPECT_EQ(editor->avPlayer, before);
+  EXPECT_EQ(editor->viewVideoThumbneil->layer()->sublayers(), layers);
+}
+
+TEST_F(EditorClipEditor, TheEditToolButtonOpensTheTrimPanel) {
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  auto tool = editor->viewVEditToolContainer;
+  const auto at = tool->convertPointToView({tool->bounds().size.width / 2, tool->bounds().size.height / 2}, nullptr);
+  window->touchDown(at);
+  window->touchUp(at);
+  ASSERT_TRUE(clipEditor);
+  EXPECT_EQ(clipEditor->calls[1], "setInitialPannel:Trim");
+}
+
 }  // namespace
 }  // namespace sonvelle

@@ -4,5 +4,6 @@ target_sources(sonvelle_editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/editor_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_player.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_reel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/editor_save.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/editor_save.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor_clip_editor.cpp)
 list(APPEND EDITOR_MEDIA_TESTS ${CMAKE_CURRENT_LIST_DIR}/editor_screen_test.cpp)

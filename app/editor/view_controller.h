@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/clip_editor_contract.h"
 #include "app/editor/edit_tool_container.h"
 #include "app/editor/export_contract.h"
 #include "app/editor/shell_contract.h"
@@ -61,6 +62,7 @@ enum ProjectStatus : int64_t { kProjectNew = 0, kProjectResume = 1, kProjectRunn
 class ViewController : public ui::ViewController,
                        public ui::ScrollViewDelegate,
                        public VEditToolContainerDelegate,
+                       public VideoEditViewControllerDelegate,
                        public MRWVideoExporterDelegate,
                        public PSShareViewControllerDelegate,
                        public ShareViewControllerDelegate,
@@ -151,8 +153,19 @@ public:
   void shareBackPressed() override;
   std::shared_ptr<SNVLVideoExportManager> videoExportManager;
 
+  // ---- Clip editor ----
+  void presentVideoEditVCWithInitialPanel(const std::string& panel);
+  void btnEditVideoPressed(const void*);
+  void buttonFiltersPressed(const void*);
+  void buttonAIEffectsPressed(const void*);
+  void hideAIEffectIndicator();
+  void videoEditToolPressed() override { presentVideoEditVCWithInitialPanel("Trim"); }
+  void didFinshApplyingFilter(bool) override {}
+  void filterCanceled() override;
+  void updateVideoComposition() override;
+  void hideAIEffectIndicatorView() override { hideAIEffectIndicator(); }
+
   // ---- Answers to other screens ----
-  void videoEditToolPressed() override {}
   void cleanVideoPlayer() override { removeCurrentPlayer(); }
   std::shared_ptr<TransitioningProperty> getToTransitionView() override { return nullptr; }
   std::shared_ptr<TransitioningProperty> getFromTransitionView() override { return nullptr; }
