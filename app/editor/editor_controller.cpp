@@ -101,8 +101,11 @@ void ViewController::adjustRequiredViewFrame() {
 void ViewController::setProjectStatus(int64_t status, std::shared_ptr<Media> media) {
   projectStatus = status;
   mediaSelected = std::move(media);
-  // A stale end-of-reel seek of the previous project would make this one's first play rewind.
+  // The previous project's reel state must not reach this one: a stale end-of-reel seek makes
+  // the first play rewind, a scroll that never settled makes it refuse to play.
   timeLastPossibleSeek = core::Time::invalid();
+  boolScrollManual = false;
+  boolScrollingViewIsScrolling = false;
   resetRequiredThings();
   switch (status) {
     case kProjectNew:

@@ -311,6 +311,50 @@ TEST_F(EditorSave, HomeFromTheShareScreenSavesPopsAndPostsWithoutCounting) {
   EXPECT_FALSE(editor->backPressed);
 }
 
+TEST_F(EditorSave, ResumeRunsOnceWithItsEventsAndTheLastProjectsEndSeekDoesNotRewindIt) {
+  // A 20 s project B is saved, then a 0.1 s project A is scrolled: any seek in A is at its last
+  // possible seek, which is zero, where every project starts.
+  openPushed(testsupport::colourBars("bars20.mp4", 320, 180, 20));
+  editor->btnNewVideoPressed(nullptr);
+  settle();
+  openPushed(testsupport::colourBars("bars01.mp4", 160, 160, 0.1));
+  const double rowsY = editor->viewScrollAudioEditing->convertPointToView({0, 20}, nullptr).y;
+  drag(*window, {300, rowsY}, {270, rowsY});
+  core::Clock::current().advance(6);  // the bounce back settles
+  settle();
+  ASSERT_EQ(editor->timeLastPossibleSeek.seconds(), 0);
+  ASSERT_FALSE(editor->boolScrollingViewIsScrolling);
+  editor->btnNewVideoPressed(nullptr);
+  settle();
+
+  // The home screen reopens the saved project.
+  int positionPosts = 0;
+  auto token = core::NotificationCenter::defaultCenter().addObserver(
+      "kCurrentProjectPositionChanged", nullptr, [&](const core::Notification&) { ++positionPosts; });
+  ProjectManager::shared()->editProject(ProjectManager::shared()->projectAtIndex(1));  // B
+  events->entries.clear();
+  editor->setProjectStatus(kProjectResume, nullptr);
+  core::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(positionPosts, 1);
+  nav->pushViewController(editor, false);
+  settle();
+  editor->startCurrentProject();
+  EXPECT_EQ(editor->projectStatus, kProjectRunning);
+  ASSERT_EQ(count("Project started"), 1);
+  EXPECT_EQ(count("Media selected"), 0);
+  for (auto& e : events->entries)
+    if (e.name == "Project started") {
+      EXPECT_EQ(e.attributes.at("new"), "no");
+      EXPECT_EQ(e.attributes.at("orientation"), "square");
+      EXPECT_EQ(e.attributes.at("duration"), "");
+    }
+  ASSERT_TRUE(editor->avPlayer);
+  EXPECT_EQ(editor->intImageCount, 5);
+
+  editor->btnPlayVideoPressed(nullptr);  // the first play plays from the start
+  EXPECT_TRUE(editor->boolPlayerPlaying);
+}
+
 class EditorClipEditor : public EditorSave {
 protected:
   void SetUp() override {
