@@ -12,6 +12,7 @@
 #include "platform/media/audio_output.h"
 #include "platform/media/shared_audio_output.h"
 #include "platform/ui/application.h"
+#include "platform/sys/url_opener.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/core/notification_center.h"
 #include "app/services/project.h"
@@ -353,6 +354,35 @@ TEST_F(EditorSave, ResumeRunsOnceWithItsEventsAndTheLastProjectsEndSeekDoesNotRe
 
   editor->btnPlayVideoPressed(nullptr);  // the first play plays from the start
   EXPECT_TRUE(editor->boolPlayerPlaying);
+}
+
+TEST_F(EditorScreen, SettingsAlertsOpenTheSettingsPageOnlyForTheirSecondButton) {
+  openNew(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  auto opener = std::make_shared<sys::RecordingURLOpener>();
+  ui::Application::shared().setURLOpener(opener);
+  editor->showAlbumPermissionAlert();
+  auto shown = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->title, "Permission Denied!");
+  EXPECT_EQ(shown[0]->buttonTitleAtIndex(1), "Settings");
+  shown[0]->dismissWithClickedButtonIndex(0, false);
+  settle();
+  EXPECT_TRUE(opener->opened.empty());
+
+  struct Case {
+    int tag;
+    long button;
+    bool opens;
+  } cases[] = {{1234, 1, true}, {12321, 1, true}, {1234, 0, false}, {77, 1, false}};
+  for (const auto& c : cases) {
+    opener->opened.clear();
+    auto alert = ui::AlertView::make("t", "m", {}, "Cancel", {"Settings"});
+    alert->tag = c.tag;
+    editor->clickedButtonAtIndex(*alert, c.button);
+    settle();
+    EXPECT_EQ(opener->opened.size(), c.opens ? 1u : 0u) << c.tag << " " << c.button;
+    if (c.opens && !opener->opened.empty()) EXPECT_EQ(opener->opened[0], ui::Application::OpenSettingsURLString);
+  }
 }
 
 class EditorClipEditor : public EditorSave {

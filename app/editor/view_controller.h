@@ -18,6 +18,7 @@
 #include "platform/core/timer.h"
 #include "platform/media/player.h"
 #include "platform/media/player_item.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
@@ -61,6 +62,7 @@ enum ProjectStatus : int64_t { kProjectNew = 0, kProjectResume = 1, kProjectRunn
 // lives for the whole process; every project resets it through setProjectStatus.
 class ViewController : public ui::ViewController,
                        public ui::ScrollViewDelegate,
+                       public ui::AlertViewDelegate,
                        public VEditToolContainerDelegate,
                        public VideoEditViewControllerDelegate,
                        public MRWVideoExporterDelegate,
@@ -164,6 +166,15 @@ public:
   void filterCanceled() override;
   void updateVideoComposition() override;
   void hideAIEffectIndicatorView() override { hideAIEffectIndicator(); }
+
+  // ---- Alerts and utilities ----
+  static constexpr int kAlbumPermissionAlertTag = 1234;
+  static constexpr int kMicrophoneAlertTag = 12321;
+  void showAlbumPermissionAlert();
+  void clickedButtonAtIndex(ui::AlertView& alert, long buttonIndex) override;
+  // Deletes every item of Documents/SNVL. Nothing calls it: it would take every project's
+  // recordings with it.
+  static void cleanDocumentDirectory();
 
   // ---- Answers to other screens ----
   void cleanVideoPlayer() override { removeCurrentPlayer(); }
