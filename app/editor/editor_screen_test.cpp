@@ -110,13 +110,21 @@ TEST_F(EditorScreen, NewProjectStartsOnceThenRunsAndDrawsOneClip) {
   EXPECT_TRUE(window->writePNG("editor-one-clip.png"));
 }
 
-TEST_F(EditorScreen, BackgroundSavesAndStoresTheReelAsFloats) {
+TEST_F(EditorScreen, BackgroundAndTerminateSaveAndStoreTheReelAsFloats) {
   openNew(testsupport::colourBars("bars3.mp4", 160, 160, 3));
   EXPECT_DOUBLE_EQ(editor->flVideoThumbLength, 36);
-  ui::Application::shared().enterBackground();
   auto& d = core::UserDefaults::standard();
-  EXPECT_FLOAT_EQ(d.floatForKey("flVideoThumbLength"), 36.0f);
-  EXPECT_NEAR(d.floatForKey("flTotalDuration"), 3.0f, 0.05f);
+  for (bool terminate : {false, true}) {
+    d.setFloat("flVideoThumbLength", 0);
+    d.setFloat("flTotalDuration", 0);
+    if (terminate)
+      ui::Application::shared().terminate();
+    else
+      ui::Application::shared().enterBackground();
+    EXPECT_FLOAT_EQ(d.floatForKey("flVideoThumbLength"), 36.0f) << terminate;
+    EXPECT_NEAR(d.floatForKey("flTotalDuration"), 3.0f, 0.05f) << terminate;
+  }
+  EXPECT_TRUE(ProjectManager::shared()->activeProject()->getVideoProperty());
 }
 
 // A finger drag in window points, in small steps on the clock as a hand would move.
