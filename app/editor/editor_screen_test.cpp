@@ -393,6 +393,36 @@ TEST_F(EditorScreen, SettingsAlertsOpenTheSettingsPageOnlyForTheirSecondButton) 
   }
 }
 
+TEST_F(EditorScreen, FullScreenInAndOutPutsTheButtonBackAt10And5) {
+  openNew(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  auto contents = editor->viewVPlayerContents;
+  auto button = editor->btnFullScreen;
+  auto buttonPlace = [&] {
+    editor->view()->layoutIfNeeded();
+    const auto f = button->frame();
+    return core::Point{f.origin.x, contents->bounds().size.height - (f.origin.y + f.size.height)};
+  };
+  editor->btnFullScreenPressed(button.get());
+  EXPECT_TRUE(editor->boolPlayerFullScreen);
+  EXPECT_EQ(contents->superview(), editor->viewFullScreenVPlayerArea.get());
+  EXPECT_EQ(buttonPlace(), (core::Point{10, 5}));
+  EXPECT_EQ(contents->frame(), editor->viewFullScreenVPlayerArea->bounds());
+  EXPECT_TRUE(editor->viewSeekTime->isHidden());
+  EXPECT_FALSE(editor->viewActionPanel->isUserInteractionEnabled());
+  core::Clock::current().advance(0.6);
+
+  editor->btnFullScreenPressed(button.get());
+  EXPECT_TRUE(editor->boolPlayerFullScreen) << "until the leaving animation ends";
+  core::Clock::current().advance(0.6);
+  EXPECT_FALSE(editor->boolPlayerFullScreen);
+  EXPECT_EQ(contents->superview(), editor->viewMainVPlayerArea.get());
+  EXPECT_EQ(contents->frame(), editor->viewMainVPlayerArea->bounds());
+  EXPECT_EQ(buttonPlace(), (core::Point{10, 5}));
+  EXPECT_FALSE(editor->viewSeekTime->isHidden());
+  EXPECT_TRUE(editor->viewFullScreenVPlayerArea->isHidden());
+  EXPECT_EQ(count("Clicked"), 2);
+}
+
 class EditorClipEditor : public EditorSave {
 protected:
   void SetUp() override {

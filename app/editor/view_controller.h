@@ -110,6 +110,8 @@ public:
   void playerReachEnd();
   void hiddenViews(bool hidden);
   void hideVideoPlayerView(bool hidden);
+  void btnFullScreenPressed(const void* sender);
+  bool boolPlayerFullScreen = false;
   void enableVideoPlayButton(bool enable);
   void showTempViewWithProgress(bool withSpinner);
   void hideTempViewAndProgressAndPlayPlayer(bool play);
@@ -247,6 +249,8 @@ private:
   std::map<std::string, std::string> mediaAttributes() const;
   void observeApplication();
   void addThumbnailLayers();
+  void pinEdges(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& to);
+  void placeFullScreenButton(double bottomInset);
   std::vector<std::shared_ptr<void>> observers_;
   std::vector<std::shared_ptr<ui::Layer>> thumbLayers_;
 };
