@@ -76,6 +76,12 @@ protected:
     c.advance(1.0);
     c.runUntilIdle();
   }
+  // The attributes of the last event of that name (empty when none was sent).
+  std::map<std::string, std::string> last(const std::string& name) const {
+    for (auto it = events->entries.rbegin(); it != events->entries.rend(); ++it)
+      if (it->name == name) return it->attributes;
+    return {};
+  }
   int count(const std::string& name) const {
     int n = 0;
     for (auto& e : events->entries) n += e.name == name;
@@ -94,11 +100,9 @@ TEST_F(EditorScreen, NewProjectStartsOnceThenRunsAndDrawsOneClip) {
   EXPECT_EQ(editor->projectStatus, kProjectRunning);
   EXPECT_EQ(count("Media selected"), 1);
   ASSERT_EQ(count("Project started"), 1);
-  for (auto& e : events->entries)
-    if (e.name == "Project started") {
-      EXPECT_EQ(e.attributes.at("new"), "yes");
-      EXPECT_EQ(e.attributes.at("orientation"), "landscape");
-    }
+  auto started = last("Project started");
+  EXPECT_EQ(started["new"], "yes");
+  EXPECT_EQ(started["orientation"], "landscape");
   ASSERT_TRUE(editor->avPlayer);
   EXPECT_NEAR(editor->flTotalDuration, 20, 0.1);
   EXPECT_DOUBLE_EQ(editor->flVideoThumbLength, 240);
@@ -351,12 +355,10 @@ TEST_F(EditorSave, ResumeRunsOnceWithItsEventsAndTheLastProjectsEndSeekDoesNotRe
   EXPECT_EQ(editor->projectStatus, kProjectRunning);
   ASSERT_EQ(count("Project started"), 1);
   EXPECT_EQ(count("Media selected"), 0);
-  for (auto& e : events->entries)
-    if (e.name == "Project started") {
-      EXPECT_EQ(e.attributes.at("new"), "no");
-      EXPECT_EQ(e.attributes.at("orientation"), "square");
-      EXPECT_EQ(e.attributes.at("duration"), "");
-    }
+  auto started = last("Project started");
+  EXPECT_EQ(started["new"], "no");
+  EXPECT_EQ(started["orientation"], "square");
+  EXPECT_EQ(started["duration"], "");
   ASSERT_TRUE(editor->avPlayer);
   EXPECT_EQ(editor->intImageCount, 5);
 
