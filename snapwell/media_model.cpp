@@ -22,12 +22,13 @@ std::optional<std::string> MediaModel::getVedioDurationString() const {
   return fmt::format("{:02d}:{:02d}", seconds / 60, seconds % 60);
 }
 
-bool MediaModel::isVideo4k() const {
-  if (!mediaAsset) return false;
-  long width = mediaAsset->pixelWidth, height = mediaAsset->pixelHeight;
+bool isAsset4k(const photos::Asset& asset) {
+  long width = asset.pixelWidth, height = asset.pixelHeight;
   if (std::max(width, height) <= 1920) return false;
   core::log("Media Pixel 4k ({} x {})", width, height);
   return true;
 }
+
+bool MediaModel::isVideo4k() const { return mediaAsset && isAsset4k(*mediaAsset); }
 
 }  // namespace snapwell

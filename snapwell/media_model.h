@@ -8,6 +8,9 @@
 
 namespace snapwell {
 
+// The larger pixel side exceeds 1920; logs the size when it does.
+bool isAsset4k(const photos::Asset& asset);
+
 // One asset as the album grid knows it.
 class MediaModel {
 public:
