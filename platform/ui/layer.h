@@ -113,7 +113,10 @@ public:
   std::vector<std::string> animationKeys() const;
   // The values as drawn now (model values with running animations applied).
   AnimValue presentationValue(const std::string& keyPath) const;
-  AnimValue modelValue(const std::string& keyPath) const;
+  // A subclass adds its own animatable keys by answering them here (and calling the base for
+  // the rest); its drawContents reads presentationValue, so it redraws on every frame of an
+  // animation of such a key.
+  virtual AnimValue modelValue(const std::string& keyPath) const;
   core::Point presentationPosition() const;
   core::Rect presentationBounds() const;
   double presentationOpacity() const;
