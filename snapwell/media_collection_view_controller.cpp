@@ -203,6 +203,7 @@ std::vector<photos::AssetPtr> MediaCollectionViewController::assetsAtIndexPaths(
 
 void MediaCollectionViewController::updateCachedAssets() {
   if (!isViewLoaded() || !view()->window() || !collectionView_) return;
+  collectionView_->layoutIfNeeded();  // the layout answers for the rows only once laid out
   auto bounds = collectionView_->bounds();
   auto preheat = preheatRect(bounds);
   if (!preheatMovedEnough(previousPreheatRect, preheat, bounds.size.height)) return;

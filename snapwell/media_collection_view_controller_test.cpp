@@ -116,6 +116,18 @@ TEST_F(PageTest, TapsAskOnlyWhenSelectingAndRedrawAfterTheDelegate) {
   delegate->veto = true;
   tap(1);
   EXPECT_TRUE(cell(1)->imgViewOverLay->isHidden()) << "the veto written back shows at once";
+
+  delegate->veto = false;
+  tap(2);
+  // The page preheated the visible thumbnails when it appeared; once cached, a reload shows them.
+  page->imageManager()->waitUntilCached();
+  EXPECT_EQ(page->imageManager()->cachedImageCount(), 3u);
+  page->collectionView()->reloadData();
+  window->layoutIfNeeded();
+  core::Clock::current().runUntilIdle();
+  EXPECT_TRUE(cell(0)->imgViewImagIcon->image());
+  window->layoutIfNeeded();
+  window->snapshotImage(true, 2)->writePNG(PICKER_PAGE_PNG);
 }
 
 TEST_F(PageTest, SelectAllStateCountedOnAppearance) {
