@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ui/application.h"
+#include "platform/ui/test_support.h"
+#include "platform/ui/window.h"
 #include "snapwell/mr_time_label.h"
 
 namespace snapwell {
@@ -79,6 +82,32 @@ TEST(TimeLabelTest, ClockText) {
   for (const auto& c : cases) {
     label.updateTimeLabel(c.seconds);
     EXPECT_EQ(label.text(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace snapwell
+
+namespace snapwell {
+namespace {
+
+class NotchTest : public ui::testing::UITest {};
+
+// A pad's 24-point inset counts as a notch, as the test is written.
+TEST_F(NotchTest, TopInsetAboveTwentyPoints) {
+  EXPECT_FALSE(hasNotch()) << "no application window";
+  struct {
+    ui::DeviceProfile profile;
+    bool notch;
+  } cases[] = {
+      {ui::DeviceProfile::phone(), false}, {ui::DeviceProfile::notchPhone(), true}, {ui::DeviceProfile::pad(), true}};
+  for (const auto& c : cases) {
+    ui::Device::current().setProfile(c.profile);
+    auto delegate = std::make_shared<ui::ApplicationDelegate>();
+    delegate->window = std::make_shared<ui::Window>();
+    ui::Application::shared().setDelegate(delegate);
+    EXPECT_EQ(hasNotch(), c.notch) << c.profile.name;
+    ui::Application::shared().setDelegate(nullptr);
   }
 }
 
