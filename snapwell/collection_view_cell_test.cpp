@@ -119,3 +119,41 @@ TEST_F(CellTest, IndexPathHelpers) {
 
 }  // namespace
 }  // namespace snapwell
+
+#include "snapwell/custom_top_bar.h"
+
+namespace snapwell {
+namespace {
+
+class TopBarTest : public ui::testing::UITest {};
+
+TEST_F(TopBarTest, LargeTitleGivesWayWhenTheBarCoversIt) {
+  struct {
+    double height;
+    bool largeShown;
+  } cases[] = {{150, true}, {70, false}};
+  for (const auto& c : cases) {
+    auto bar = std::make_shared<CustomTopBar>(core::Rect{{0, 0}, {375, c.height}});
+    bar->viewTopBar = std::make_shared<ui::View>();
+    bar->lblTitle = std::make_shared<ui::Label>();
+    bar->lblLargeTitle = std::make_shared<ui::Label>();
+    bar->lblLargeTitle->setFont(ui::Font::boldSystemFont(30));
+    bar->lblLargeTitle->setText("Recents");
+    for (auto v :
+         {bar->viewTopBar, std::shared_ptr<ui::View>(bar->lblTitle), std::shared_ptr<ui::View>(bar->lblLargeTitle)})
+      bar->addSubview(v);
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    advance(0.3);
+    EXPECT_EQ(bar->viewTopBar->frame(), (core::Rect{{0, 0}, {375, 64}}));
+    EXPECT_EQ(bar->lblLargeTitle->frame().origin.x, 10);
+    EXPECT_EQ(bar->lblLargeTitle->frame().maxY(), c.height - 15);
+    EXPECT_EQ(bar->lblLargeTitle->isHidden(), !c.largeShown) << c.height;
+    EXPECT_EQ(bar->lblTitle->alpha(), c.largeShown ? 0 : 1);
+    EXPECT_EQ(bar->viewTopBar->backgroundColor().has_value() && bar->viewTopBar->backgroundColor()->alpha > 0,
+              c.largeShown);
+  }
+}
+
+}  // namespace
+}  // namespace snapwell
