@@ -114,3 +114,40 @@ TEST_F(ProgressTest, OverlayTextsCancelAndScreenLock) {
 
 }  // namespace
 }  // namespace snapwell
+
+#include "snapwell/limit_banner.h"
+
+namespace snapwell {
+namespace {
+
+class BannerTest : public ui::testing::UITest {};
+
+TEST_F(BannerTest, SlidesInStaysTwoSecondsRestartsAndSlidesOut) {
+  makeWindow(std::make_shared<ui::ViewController>());
+  auto banner = std::make_shared<LimitBanner>(core::Rect{{0, 0}, {375, 60}});
+  window->rootViewController()->view()->addSubview(banner);
+  banner->setLimit(3);
+  EXPECT_TRUE(banner->isHidden());
+  banner->photosLimitationWarning();
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_EQ(banner->lblLimitationWarning->text(), "3 items at a time.");
+  advance(0.5);
+  EXPECT_EQ(banner->frame().origin.y, 0);
+  advance(1.5);
+  banner->photosLimitationWarning();  // a second warning: the 2 s start again after its slide
+  advance(0.5 + 1.9);
+  EXPECT_FALSE(banner->isHidden());
+  advance(0.1 + 0.5 + 0.01);
+  EXPECT_TRUE(banner->isHidden());
+  EXPECT_EQ(banner->frame().origin.y, -60);
+
+  banner->setMessage("Video must be at least 1 second.");
+  banner->photosLimitationWarning();
+  EXPECT_EQ(banner->lblLimitationWarning->text(), "Video must be at least 1 second.");
+  advance(3.1);
+  EXPECT_TRUE(banner->isHidden());
+  EXPECT_EQ(banner->lblLimitationWarning->text(), "3 items at a time.") << "the limit text is back";
+}
+
+}  // namespace
+}  // namespace snapwell
