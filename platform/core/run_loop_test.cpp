@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/queue.h"
+#include "platform/core/run_loop_mode.h"
 #include "platform/core/timer.h"
 
 namespace core {
@@ -89,6 +90,38 @@ TEST_F(RunLoopTest, RepeatingTimerFiresOnCadenceUntilInvalidated) {
   clock.advance(10);
   EXPECT_EQ(fires, (std::vector<double>{1, 2, 3}));
   EXPECT_FALSE(timer->isValid());
+}
+
+TEST_F(RunLoopTest, DefaultModeTimerHoldsItsBeatsWhileTracking) {
+  std::vector<double> defaultBeats, commonBeats;
+  auto held = scheduledTimerInDefaultMode(0.2, true, [&](Timer&) { defaultBeats.push_back(clock.now()); });
+  auto always = Timer::scheduled(0.2, true, [&](Timer&) { commonBeats.push_back(clock.now()); });
+  int oneShot = 0;
+  scheduledTimerInDefaultMode(0.3, false, [&](Timer&) { ++oneShot; });
+  clock.advance(0.25);
+  beginRunLoopTracking();
+  beginRunLoopTracking();  // a nested scroll view
+  EXPECT_EQ(currentRunLoopMode(), RunLoopMode::Tracking);
+  clock.advance(1.0);
+  endRunLoopTracking();
+  clock.advance(0.01);
+  EXPECT_EQ(defaultBeats.size(), 1u);  // still tracking: nothing
+  EXPECT_EQ(oneShot, 0);
+  endRunLoopTracking();
+  endRunLoopTracking();  // unbalanced ends are ignored
+  EXPECT_EQ(currentRunLoopMode(), RunLoopMode::Default);
+  clock.runUntilIdle();  // each held timer fires once
+  EXPECT_EQ(oneShot, 1);
+  ASSERT_EQ(defaultBeats.size(), 2u);
+  EXPECT_NEAR(defaultBeats[1], 1.26, 1e-9);
+  clock.advance(0.2);  // then on its own cadence
+  ASSERT_EQ(defaultBeats.size(), 3u);
+  EXPECT_NEAR(defaultBeats[2], 1.4, 1e-9);
+  EXPECT_EQ(commonBeats.size(), 7u);  // the common timer never paused
+  clock.advance(1);
+  EXPECT_EQ(oneShot, 1);
+  held->invalidate();
+  always->invalidate();
 }
 
 TEST_F(RunLoopTest, OneShotAndExternallyInvalidatedTimers) {

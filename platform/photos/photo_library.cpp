@@ -1,4 +1,5 @@
 #include "platform/photos/photo_library.h"
+#include "platform/photos/saved_photos_album.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -39,6 +40,8 @@ std::expected<void, core::Error> bringIn(const std::string& from, const std::str
     ec.clear();  // another file system: copy instead
   }
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec == std::errc::no_space_on_device)
+    return std::unexpected(core::Error{kPhotosErrorDomain, kPhotosErrorNotEnoughStorage, "no space for " + from});
   if (ec) return std::unexpected(core::Error{kPhotosErrorDomain, 8, "cannot copy " + from + ": " + ec.message()});
   return {};
 }

@@ -192,6 +192,28 @@ TEST_F(Controls, ProgressHUDBlocksTheViewUntilHidden) {
   EXPECT_TRUE(gone);
 }
 
+TEST_F(Controls, ResultHUDsLetTouchesThroughAndHideThemselves) {
+  auto b = Button::buttonWithType(ButtonType::System);
+  host(b);
+  int taps = 0;
+  b->addTarget(this, "tap", ControlEventTouchUpInside, [&](Control&, const Event*) { ++taps; });
+  View& root = *window->rootViewController()->view();
+  auto saved = ProgressHUD::showSuccessAddedTo(root, "SAVED");
+  EXPECT_EQ(saved->mode(), ProgressHUDMode::Success);
+  EXPECT_EQ(saved->labelText(), "SAVED");
+  window->tap({150, 120});
+  EXPECT_EQ(taps, 1);  // the screen stays usable under it
+  advance(1.4);
+  EXPECT_EQ(saved->superview(), &root);
+  advance(0.5);
+  EXPECT_EQ(saved->superview(), nullptr);
+
+  auto failed = ProgressHUD::showErrorAddedTo(root, "Email not found", 0.5);
+  EXPECT_EQ(failed->mode(), ProgressHUDMode::Error);
+  advance(1);
+  EXPECT_EQ(failed->superview(), nullptr);
+}
+
 TEST_F(Controls, IndicatorsAndProgress) {
   auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Large);
   EXPECT_TRUE(spinner->isHidden());

@@ -1,10 +1,54 @@
 #include "platform/ui/progress_hud.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "platform/core/queue.h"
+#include "platform/ui/image.h"
 
 namespace ui {
+
+namespace {
+constexpr double kStatusIconSide = 37;
+
+// The check mark or cross of the result states.
+class StatusIconView : public View {
+public:
+  void draw(const core::Rect&) override {
+    cairo_t* cr = currentContext();
+    core::Rect b = bounds();
+    cairo_set_line_width(cr, 3.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.7);
+    double x = b.origin.x, y = b.origin.y, w = b.width(), h = b.height();
+    if (success) {
+      cairo_move_to(cr, x + w * 0.15, y + h * 0.55);
+      cairo_line_to(cr, x + w * 0.4, y + h * 0.8);
+      cairo_line_to(cr, x + w * 0.88, y + h * 0.22);
+    } else {
+      cairo_move_to(cr, x + w * 0.2, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.8, y + h * 0.8);
+      cairo_move_to(cr, x + w * 0.8, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.2, y + h * 0.8);
+    }
+    cairo_stroke(cr);
+  }
+  bool success = true;
+};
+
+std::shared_ptr<ProgressHUD> showResult(View& view, std::string text, double seconds, ProgressHUDMode mode) {
+  auto hud = std::make_shared<ProgressHUD>(view.bounds());
+  hud->setMode(mode);
+  hud->setLabelText(std::move(text));
+  hud->setUserInteractionEnabled(false);
+  view.addSubview(hud);
+  hud->showAnimated(true);
+  hud->hideAnimated(true, seconds);
+  return hud;
+}
+}  // namespace
 
 ProgressHUD::ProgressHUD(const core::Rect& frame) : View(frame) {
   setBackgroundColor(Color::clearColor());
@@ -20,6 +64,10 @@ ProgressHUD::ProgressHUD(const core::Rect& frame) : View(frame) {
   bar_ = std::make_shared<ProgressView>();
   bar_->setHidden(true);
   bezel_->addSubview(bar_);
+  statusIcon_ = std::make_shared<StatusIconView>();
+  statusIcon_->setBackgroundColor(Color::clearColor());
+  statusIcon_->setHidden(true);
+  bezel_->addSubview(statusIcon_);
   label_ = std::make_shared<Label>();
   label_->setFont(Font::boldSystemFont(16));
   label_->setTextAlignment(TextAlignment::Center);
@@ -42,6 +90,14 @@ std::shared_ptr<ProgressHUD> ProgressHUD::HUDForView(View& view) {
   return nullptr;
 }
 
+std::shared_ptr<ProgressHUD> ProgressHUD::showSuccessAddedTo(View& view, std::string text, double seconds) {
+  return showResult(view, std::move(text), seconds, ProgressHUDMode::Success);
+}
+
+std::shared_ptr<ProgressHUD> ProgressHUD::showErrorAddedTo(View& view, std::string text, double seconds) {
+  return showResult(view, std::move(text), seconds, ProgressHUDMode::Error);
+}
+
 bool ProgressHUD::hideHUDForView(View& view, bool animated) {
   auto hud = HUDForView(view);
   if (!hud) return false;
@@ -52,6 +108,10 @@ bool ProgressHUD::hideHUDForView(View& view, bool animated) {
 
 void ProgressHUD::setMode(ProgressHUDMode m) {
   mode_ = m;
+  if (auto* icon = dynamic_cast<StatusIconView*>(statusIcon_.get())) {
+    icon->success = m == ProgressHUDMode::Success;
+    icon->setNeedsDisplay();
+  }
   setNeedsLayout();
 }
 void ProgressHUD::setLabelText(std::string text) {
@@ -104,6 +164,8 @@ void ProgressHUD::layoutSubviews() {
   core::Rect b = bounds();
   spinner_->setHidden(mode_ != ProgressHUDMode::Indeterminate);
   bar_->setHidden(mode_ != ProgressHUDMode::Determinate);
+  bool result = mode_ == ProgressHUDMode::Success || mode_ == ProgressHUDMode::Error;
+  statusIcon_->setHidden(!result);
   core::Size ls = labelText_.empty() ? core::Size{} : label_->sizeThatFits({b.size.width - 40, 1e6});
   double w = std::max({ls.width + 40, 100.0});
   double indicator = mode_ == ProgressHUDMode::Text ? 0 : (mode_ == ProgressHUDMode::Determinate ? 4 : 37);
@@ -114,6 +176,7 @@ void ProgressHUD::layoutSubviews() {
     bezel_->setFrame(core::Rect::make(b.midX() - w / 2, b.midY() - h / 2, w, h));
     double y = (h - indicator - (ls.height > 0 ? 8 + ls.height : 0)) / 2;
     spinner_->setFrame(core::Rect::make(w / 2 - 18.5, y, 37, 37));
+    statusIcon_->setFrame(core::Rect::make(w / 2 - kStatusIconSide / 2, y, kStatusIconSide, kStatusIconSide));
     bar_->setFrame(core::Rect::make(20, y, w - 40, 4));
     label_->setFrame(core::Rect::make(20, y + indicator + (indicator > 0 ? 8 : 0), w - 40, ls.height));
   });

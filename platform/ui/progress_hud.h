@@ -9,7 +9,8 @@
 
 namespace ui {
 
-enum class ProgressHUDMode { Indeterminate, Determinate, Text };
+// Success and Error show a check mark or a cross above the text.
+enum class ProgressHUDMode { Indeterminate, Determinate, Text, Success, Error };
 
 // A rounded box with a spinner (or a bar) and a label, laid over a view. It covers the whole
 // view and takes its touches, so the view underneath is blocked while it shows.
@@ -21,6 +22,11 @@ public:
   // Hides the front-most HUD of the view; false when it has none.
   static bool hideHUDForView(View& view, bool animated);
   static std::shared_ptr<ProgressHUD> HUDForView(View& view);
+  // A short result over the view: a check mark ("SAVED") or a cross and the text. Unlike the
+  // busy states it lets touches through, so the screen stays usable, and hides itself after
+  // `seconds`.
+  static std::shared_ptr<ProgressHUD> showSuccessAddedTo(View& view, std::string text, double seconds = 1.5);
+  static std::shared_ptr<ProgressHUD> showErrorAddedTo(View& view, std::string text, double seconds = 1.5);
 
   void showAnimated(bool animated);
   void hideAnimated(bool animated);
@@ -53,6 +59,7 @@ private:
   std::shared_ptr<ActivityIndicatorView> spinner_;
   std::shared_ptr<ProgressView> bar_;
   std::shared_ptr<Label> label_;
+  std::shared_ptr<View> statusIcon_;
 };
 
 }  // namespace ui

@@ -5,22 +5,50 @@
 
 #include "platform/ui/animation.h"
 #include "platform/core/clock.h"
+#include "platform/core/run_loop_mode.h"
 #include "platform/core/timer.h"
 
 namespace ui {
 
 // The scroll view's own pan: a finger coming down stops a deceleration or offset animation.
+// While fingers are down the main run loop is in its tracking mode.
 class ScrollPanGestureRecognizer : public PanGestureRecognizer {
 public:
   explicit ScrollPanGestureRecognizer(ScrollView* owner) : owner_(owner) {}
+  ~ScrollPanGestureRecognizer() override { endTracking(); }
   void touchesBegan(const TouchSet& touches, const Event& event) override {
     if (owner_ && (owner_->decelerating_ || owner_->animating_)) owner_->stopMotion();
+    if (!tracking_) {
+      tracking_ = true;
+      core::beginRunLoopTracking();
+    }
     PanGestureRecognizer::touchesBegan(touches, event);
   }
-  void detach() { owner_ = nullptr; }
+  void touchesEnded(const TouchSet& touches, const Event& event) override {
+    PanGestureRecognizer::touchesEnded(touches, event);
+    if (numberOfTouches() <= touches.size()) endTracking();
+  }
+  void touchesCancelled(const TouchSet& touches, const Event& event) override {
+    PanGestureRecognizer::touchesCancelled(touches, event);
+    if (numberOfTouches() <= touches.size()) endTracking();
+  }
+  void reset() override {
+    PanGestureRecognizer::reset();
+    endTracking();
+  }
+  void detach() {
+    owner_ = nullptr;
+    endTracking();
+  }
 
 private:
+  void endTracking() {
+    if (!tracking_) return;
+    tracking_ = false;
+    core::endRunLoopTracking();
+  }
   ScrollView* owner_;
+  bool tracking_ = false;
 };
 
 namespace {

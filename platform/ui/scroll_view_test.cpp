@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/core/run_loop_mode.h"
 #include "platform/ui/test_support.h"
 #include "platform/ui/touch_injection.h"
 
@@ -136,6 +137,24 @@ TEST_F(ScrollTest, TargetOffsetPagingAndStoppingADeceleration) {
   fingers.up();
   advance(10);
   EXPECT_EQ(scroll->contentOffset(), (core::Point{750, 0}));
+}
+
+TEST_F(ScrollTest, DefaultModeTimersPauseWhileAFingerIsDown) {
+  int beats = 0;
+  auto timer = core::scheduledTimerInDefaultMode(0.2, true, [&](core::Timer&) { ++beats; });
+  TouchInjector fingers(*window);
+  fingers.down({300, 250});
+  EXPECT_EQ(core::currentRunLoopMode(), core::RunLoopMode::Tracking);
+  fingers.wait(1.0);
+  EXPECT_EQ(beats, 0);
+  fingers.up();
+  advance(0.01);
+  EXPECT_EQ(beats, 1);  // the held beat, once
+  EXPECT_EQ(core::currentRunLoopMode(), core::RunLoopMode::Default);
+  fingers.pan({{300, 250}, {100, 250}}, 0.2, 20);  // a fling: tracking ends with the finger
+  advance(1.0);
+  EXPECT_GE(beats, 5);
+  timer->invalidate();
 }
 
 TEST_F(ScrollTest, OffsetsSendDidScrollOnlyWhenTheyChange) {

@@ -9,10 +9,27 @@
 #include "platform/core/log.h"
 #include "platform/core/queue.h"
 #include "platform/core/timer.h"
+#include "platform/sys/pasteboard.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/window.h"
 
 namespace ui {
+
+namespace {
+// The general pasteboard on the desktop's clipboard while the window is open.
+class SDLPasteboardStore : public sys::PasteboardStore {
+public:
+  bool setText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+  std::optional<std::string> text() const override {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* raw = SDL_GetClipboardText();
+    if (!raw) return std::nullopt;
+    std::string copy = raw;
+    SDL_free(raw);
+    return copy;
+  }
+};
+}  // namespace
 
 HostOptions parseHostOptions(int argc, char** argv) {
   HostOptions o;
@@ -164,6 +181,7 @@ int runApplication(std::shared_ptr<ApplicationDelegate> delegate, const HostOpti
   s.renderer = SDL_CreateRenderer(s.window, -1, 0);
   if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
   SDL_StartTextInput();
+  sys::Pasteboard::generalPasteboard().setStore(std::make_shared<SDLPasteboardStore>());
 
   double scale = options.displayScale;
   auto frame = core::Timer::scheduled(1.0 / 60, true, [&s, scale](core::Timer&) {
@@ -179,6 +197,7 @@ int runApplication(std::shared_ptr<ApplicationDelegate> delegate, const HostOpti
   });
   core::RunLoop::main().run();
   frame->invalidate();
+  sys::Pasteboard::generalPasteboard().setStore(nullptr);
   if (s.texture) SDL_DestroyTexture(s.texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   SDL_DestroyWindow(s.window);
