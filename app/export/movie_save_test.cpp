@@ -2,10 +2,10 @@
 // session and the photo library, read back with ffprobe.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/export/mrw_dd_path_manager.h"
@@ -84,13 +84,18 @@ TEST_F(MovieSave, QualitiesFitTheMovieWithoutEnlargingAndEachSaveReplacesTheLast
   ASSERT_FALSE(clip.empty());
   useClip(clip, {1280, 720});
   std::string movie = MRWDDPathManager::getDDPathForVideoSaving();
-  ino_t previous = 0;
+  uintmax_t previousSize = 0;
   int saved = 0;
   for (int quality : {0, 1, 2, 5}) {
     SCOPED_TRACE(quality);
     std::shared_ptr<MRWVideoExporter> exporter;
     ASSERT_EQ(save(quality, &exporter), 3);
     ++saved;
+    if (previousSize) {
+      std::ifstream in(movie, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(bytes.substr(bytes.size() - 5), "STALE");
+    }
     EXPECT_EQ(exporter->urlSavedVideoAsset, movie);
     EXPECT_EQ(exporter->urlSavedVideoExportSession, core::URL::fileURL(movie).absoluteString());
     auto probed = testsupport::probeJson(movie, false);
@@ -105,11 +110,10 @@ TEST_F(MovieSave, QualitiesFitTheMovieWithoutEnlargingAndEachSaveReplacesTheLast
     EXPECT_EQ((*audio)["codec_name"], "aac");
     EXPECT_EQ((*video)["width"], 1280);  // never enlarged, even for the 4K preset
     EXPECT_EQ((*video)["height"], 720);
-    struct stat st {};
-    ASSERT_EQ(::stat(movie.c_str(), &st), 0);
-    EXPECT_NE(st.st_ino, previous);  // a new file, not the old one rewritten
-    previous = st.st_ino;
     EXPECT_EQ(libraryVideos(), saved);
+    // Leave a stale tail: the next save must replace the file, not write into it.
+    std::ofstream(movie, std::ios::app) << "STALE";
+    previousSize = std::filesystem::file_size(movie);
   }
   auto newest = library->fetchAssets(nullptr)->objects();
   ASSERT_FALSE(newest.empty());
