@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/export/pelto_share_screen.h"
 #include "app/export/share_option_view.h"
 #include "app/services/app_bundle.h"
 #include "app/services/mrw_app_idle_handler.h"
@@ -35,6 +36,7 @@ VideoExportManager::Services VideoExportManager::platformServices() {
 }
 
 std::shared_ptr<VideoExportManager> VideoExportManager::make(Services services) {
+  PeltoShareScreen::registerScene();  // the editor opens it after a save that ended with 3
   auto manager = std::shared_ptr<VideoExportManager>(new VideoExportManager(std::move(services)));
   manager->observeApplication();
   return manager;
