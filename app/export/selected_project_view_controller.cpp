@@ -5,6 +5,7 @@
 
 #include "app/export/share_operations.h"
 #include "app/export/video_export_manager.h"
+#include "app/services/app_bundle.h"
 #include "app/services/event_tracker.h"
 #include "app/services/project.h"
 #include "app/services/project_manager.h"
@@ -16,6 +17,7 @@
 #include "platform/core/url.h"
 #include "platform/core/user_defaults.h"
 #include "platform/media/asset.h"
+#include "platform/sys/audio_session.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
@@ -160,13 +162,14 @@ void SelectedProjectViewController::buildScene() {
     stack->addSubview(contain(b, core::Rect::make(x, 0, bw, kActionButtonHeight)));
     x += bw + 8;
   }
-  auto status = std::make_shared<ui::Label>(core::Rect::make(4, 0, bw - 8, kActionButtonHeight));
-  status->setFont(ui::Font::systemFont(14));
+  // The status image sits left of its two-line text (adjustViews centres it on the text).
+  auto status = std::make_shared<ui::Label>(core::Rect::make(28, 0, bw - 30, kActionButtonHeight));
+  status->setFont(ui::Font::systemFont(12));
   status->setNumberOfLines(2);
   status->setTextAlignment(ui::TextAlignment::Center);
   status->setTextColor(ui::Color::whiteColor());
   status->setUserInteractionEnabled(false);
-  auto statusImage = std::make_shared<ui::ImageView>(core::Rect::make(bw / 2 - 12, 8, 24, 24));
+  auto statusImage = std::make_shared<ui::ImageView>(core::Rect::make(4, 8, 22, 22));
   statusImage->setUserInteractionEnabled(false);
   auto activity = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Medium);
   save->superview()->addSubview(status);
@@ -350,6 +353,7 @@ void SelectedProjectViewController::presentSelectedProject(bool open, std::funct
     boolVideoAlreadySavedToAlbum = false;
     updateEditIconPosition();
     if (auto status = lblSaveStatus.lock()) status->setText("Save to Device");
+    if (auto image = imgSaveSuccess.lock()) image->setImage(AppBundle::image("sp_save"));
     if (auto save = btnSPSave.lock(); save && save->superview()) save->superview()->setUserInteractionEnabled(true);
     background->setAlpha(0);
     if (player) player->setHidden(true);

@@ -119,6 +119,7 @@ public:
 
 private:
   void buildScene();
+  void prepareAudioSession();
   void wireActions();
   void deleteProject();
   void showEmptyProjectAlert();
