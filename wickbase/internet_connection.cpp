@@ -39,4 +39,38 @@ void MRWInternetConnection::setAlertHandler(AlertHandler handler) {
   alertHandler_ = std::move(handler);
 }
 
+void MRWInternetConnection::initialSettingForNotchDeive(bool isNotchDevice) {
+  std::lock_guard lock(mutex_);
+  notchDevice_ = isNotchDevice;
+}
+
+bool MRWInternetConnection::isNotchDevice() {
+  std::lock_guard lock(mutex_);
+  return notchDevice_;
+}
+
+void MRWInternetConnection::setBackgroundColor(RGBA background, RGBA messageText) {
+  std::lock_guard lock(mutex_);
+  background_ = background;
+  messageText_ = messageText;
+}
+
+MRWInternetConnection::RGBA MRWInternetConnection::backgroundColor() {
+  std::lock_guard lock(mutex_);
+  return background_;
+}
+
+MRWInternetConnection::RGBA MRWInternetConnection::messageTextColor() {
+  std::lock_guard lock(mutex_);
+  return messageText_;
+}
+
+void MRWInternetConnection::resetForTesting() {
+  std::lock_guard lock(mutex_);
+  alertHandler_ = nullptr;
+  notchDevice_ = false;
+  background_ = RGBA{0.2, 0.2, 0.2, 1};
+  messageText_ = RGBA{1, 1, 1, 1};
+}
+
 }  // namespace wickbase

@@ -25,10 +25,27 @@ public:
   using AlertHandler = std::function<void(const std::string& message, int type)>;
   void setAlertHandler(AlertHandler handler);
 
+  // The banner's look, set by the app at launch and read by whoever draws the banner.
+  struct RGBA {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    friend bool operator==(const RGBA&, const RGBA&) = default;
+  };
+  // A notch device puts the banner below the notch.
+  void initialSettingForNotchDeive(bool isNotchDevice);
+  bool isNotchDevice();
+  void setBackgroundColor(RGBA background, RGBA messageText);
+  RGBA backgroundColor();
+  RGBA messageTextColor();
+
+  void resetForTesting();
+
 private:
   MRWInternetConnection() = default;
   std::mutex mutex_;
   AlertHandler alertHandler_;
+  bool notchDevice_ = false;
+  RGBA background_{0.2, 0.2, 0.2, 1};
+  RGBA messageText_{1, 1, 1, 1};
 };
 
 }  // namespace wickbase

@@ -1,13 +1,11 @@
 #include "platform/sys/url_opener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <thread>
 
-extern char** environ;
+#include "platform/core/url.h"
+#include "platform/sys/process.h"
 
 namespace sys {
 
@@ -25,21 +23,41 @@ bool isOpenableURL(const std::string& url) {
   return true;
 }
 
+std::optional<std::string> schemeOf(const std::string& url) {
+  if (!isOpenableURL(url)) return std::nullopt;
+  std::string scheme = url.substr(0, url.find(':'));
+  for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
 bool URLOpener::canOpen(const std::string& url) const { return isOpenableURL(url); }
+
+std::string XdgURLOpener::handlerForScheme(const std::string& scheme) const {
+  std::string answer;
+  auto status = runAndWait({mimeQuery_, "query", "default", "x-scheme-handler/" + scheme}, &answer);
+  if (!status || *status != 0) return "";
+  while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) answer.pop_back();
+  return answer;
+}
+
+bool XdgURLOpener::canOpen(const std::string& url) const {
+  auto scheme = schemeOf(url);
+  if (!scheme || !findProgram(program_)) return false;
+  if (*scheme == "file") {
+    auto parsed = core::URL::fromString(url);
+    return parsed && access(parsed->path().c_str(), F_OK) == 0;
+  }
+  return !handlerForScheme(*scheme).empty();
+}
 
 bool XdgURLOpener::open(const std::string& url) {
   if (!isOpenableURL(url)) return false;
-  std::vector<char*> argv{program_.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return false;
-  // Reap the child without blocking the caller.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+  return spawnDetached({program_, url});
+}
+
+bool RecordingURLOpener::canOpen(const std::string& url) const {
+  auto scheme = schemeOf(url);
+  return scheme && (!schemes || schemes->count(*scheme) > 0);
 }
 
 bool RecordingURLOpener::open(const std::string& url) {

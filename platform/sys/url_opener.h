@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,20 +22,34 @@ public:
 // read as an option by the program it is handed to).
 bool isOpenableURL(const std::string& url);
 
+// The URL's scheme in lower case; nullopt when isOpenableURL refuses it.
+std::optional<std::string> schemeOf(const std::string& url);
+
 class XdgURLOpener : public URLOpener {
 public:
-  explicit XdgURLOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+  explicit XdgURLOpener(std::string program = "xdg-open", std::string mimeQuery = "xdg-mime")
+      : program_(std::move(program)), mimeQuery_(std::move(mimeQuery)) {}
+  // Well formed, the opener program exists, and the desktop names a handler for the scheme
+  // (`xdg-mime query default x-scheme-handler/<scheme>`); a file: URL needs an existing file.
+  bool canOpen(const std::string& url) const override;
   bool open(const std::string& url) override;
+  // The desktop file that handles the scheme ("" when none); asked each time, since the user
+  // may install a handler while the app runs.
+  std::string handlerForScheme(const std::string& scheme) const;
 
 private:
   std::string program_;
+  std::string mimeQuery_;
 };
 
 class RecordingURLOpener : public URLOpener {
 public:
+  // Well formed and, when `schemes` is set, of one of those schemes.
+  bool canOpen(const std::string& url) const override;
   bool open(const std::string& url) override;
   std::vector<std::string> opened;
-  bool answer = true;  // what open() reports for an acceptable URL
+  bool answer = true;                            // what open() reports for an acceptable URL
+  std::optional<std::set<std::string>> schemes;  // the schemes with a handler (all when unset)
 };
 
 }  // namespace sys

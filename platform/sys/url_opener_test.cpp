@@ -1,6 +1,12 @@
 #include "platform/sys/url_opener.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/core/file_io.h"
+#include "testsupport/temp_dir.h"
 
 namespace {
 
@@ -39,6 +45,41 @@ TEST(URLOpener, SpawnsTheProgramWithoutAShell) {
   EXPECT_TRUE(opener.open("https://example.com/;rm -rf ~"));
   sys::XdgURLOpener missing("/nonexistent/opener");
   EXPECT_FALSE(missing.open("https://example.com"));
+}
+
+// A stand-in for xdg-mime that knows a handler for "mailto" only.
+std::string fakeMimeQuery(const testsupport::TempDir& dir) {
+  std::string path = dir.file("xdg-mime");
+  std::ofstream(path) << "#!/bin/sh\n[ \"$3\" = x-scheme-handler/mailto ] && echo mail.desktop\nexit 0\n";
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(URLOpener, CanOpenOnlyWhatTheDesktopHasAHandlerFor) {
+  testsupport::TempDir dir("opener");
+  std::string existing = dir.file("a.txt");
+  core::writeFileAtomically(existing, "x");
+  sys::XdgURLOpener opener("true", fakeMimeQuery(dir));
+  EXPECT_EQ(opener.handlerForScheme("mailto"), "mail.desktop");
+  struct Case {
+    std::string url;
+    bool ok;
+  } cases[] = {
+      {"mailto:a@b.c", true}, {"MAILTO:a@b.c", true},       {"https://example.com", false},
+      {"mrsv://rate", false}, {"file://" + existing, true}, {"file://" + dir.file("missing.txt"), false},
+      {"-mailto:x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(opener.canOpen(c.url), c.ok) << c.url;
+  sys::XdgURLOpener withoutProgram("/nonexistent/opener", fakeMimeQuery(dir));
+  EXPECT_FALSE(withoutProgram.canOpen("mailto:a@b.c"));
+}
+
+TEST(URLOpener, RecordingFakeAnswersForItsSchemes) {
+  sys::RecordingURLOpener fake;
+  EXPECT_TRUE(fake.canOpen("https://example.com"));
+  fake.schemes = std::set<std::string>{"https"};
+  EXPECT_TRUE(fake.canOpen("HTTPS://example.com"));
+  EXPECT_FALSE(fake.canOpen("mrsv://rate"));
 }
 
 }  // namespace
