@@ -144,39 +144,64 @@ void handle(const SDL_Event& e, SDLState& s, double scale) {
 
 }  // namespace
 
+namespace {
+
+// The snapshot: the key window as a PNG once it is ready (or after the delay), then the end.
+std::shared_ptr<core::Timer> scheduleSnapshot(const HostOptions& options, int& exitCode) {
+  if (options.snapshotPath.empty()) return nullptr;
+  std::string path = options.snapshotPath;
+  auto ready = options.snapshotReady;
+  double delay = options.snapshotDelay;
+  double timeout = options.snapshotTimeout;
+  double started = core::Clock::current().now();
+  int* code = &exitCode;
+  return core::Timer::scheduled(0.05, true, [=](core::Timer& timer) {
+    double elapsed = core::Clock::current().now() - started;
+    bool due = ready ? (ready() || elapsed >= timeout) : elapsed >= delay;
+    if (!due) return;
+    timer.invalidate();
+    if (ready && elapsed >= timeout)
+      core::log("The screen was not ready after {} s; taking the snapshot anyway", timeout);
+    Window* w = Application::shared().keyWindow();
+    if (!w || !w->writePNG(path)) {
+      core::log("Could not write the snapshot {}", path);
+      *code = 1;
+    }
+    Application::shared().terminate();
+    core::RunLoop::main().stop();
+  });
+}
+
+int runHeadless(const std::shared_ptr<core::Timer>&, int& exitCode) {
+  core::RunLoop::main().run();
+  return exitCode;
+}
+
+}  // namespace
+
 int runApplication(std::shared_ptr<ApplicationDelegate> delegate, const HostOptions& options) {
   Application& app = Application::shared();
   app.setDelegate(delegate);
-  app.finishLaunching();
+  app.finishLaunching(options.launchOptions);
 
-  std::shared_ptr<core::Timer> snapshotTimer;
-  if (!options.snapshotPath.empty()) {
-    std::string path = options.snapshotPath;
-    snapshotTimer = core::Timer::scheduled(options.snapshotDelay, false, [path](core::Timer&) {
-      Window* w = Application::shared().keyWindow();
-      if (!w || !w->writePNG(path)) core::log("Could not write the snapshot {}", path);
-      Application::shared().terminate();
-      core::RunLoop::main().stop();
-    });
-  }
+  int exitCode = 0;
+  auto snapshotTimer = scheduleSnapshot(options, exitCode);
+  if (options.headless) return runHeadless(snapshotTimer, exitCode);
 
-  if (options.headless) {
-    core::RunLoop::main().run();
-    return 0;
-  }
-
+  // The program handles SIGINT and SIGTERM itself (through the application's termination).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    core::log("SDL could not start: {}", SDL_GetError());
-    return 1;
+    core::log("No display ({}): running headless; use --snapshot out.png for a PNG of the screen", SDL_GetError());
+    return runHeadless(snapshotTimer, exitCode);
   }
   core::Size size = Screen::main().bounds().size;
   SDLState s;
   s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               int(size.width * options.displayScale), int(size.height * options.displayScale), 0);
   if (!s.window) {
-    core::log("SDL could not open a window: {}", SDL_GetError());
+    core::log("No display ({}): running headless; use --snapshot out.png for a PNG of the screen", SDL_GetError());
     SDL_Quit();
-    return 1;
+    return runHeadless(snapshotTimer, exitCode);
   }
   s.renderer = SDL_CreateRenderer(s.window, -1, 0);
   if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
@@ -202,7 +227,7 @@ int runApplication(std::shared_ptr<ApplicationDelegate> delegate, const HostOpti
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   SDL_DestroyWindow(s.window);
   SDL_Quit();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace ui
