@@ -217,6 +217,10 @@ URL URL::deletingPathExtension() const {
   return build(p);
 }
 
+std::string percentEncode(std::string_view text, const std::function<bool(unsigned char)>& keep) {
+  return encode(text, keep);
+}
+
 std::string percentEncodeFragment(std::string_view text) {
   return encode(text, [](unsigned char c) {
     return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/' || c == '?';

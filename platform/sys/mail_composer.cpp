@@ -6,6 +6,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/url.h"
 #include "platform/sys/process.h"
 
 namespace sys {
@@ -21,19 +22,9 @@ std::shared_ptr<MailComposer>& sharedSlot() {
 // Everything but the unreserved characters (and "@" in addresses) is escaped, so that no "?",
 // "&" or "," of a text can start another field or recipient.
 std::string escape(std::string_view text, bool address) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    bool keep = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (address && c == '@');
-    if (keep) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return core::percentEncode(text, [address](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (address && c == '@');
+  });
 }
 
 core::Error mailError(int code, std::string message) { return {kMailErrorDomain, code, std::move(message)}; }
