@@ -136,6 +136,8 @@ void AllProjectViewController::loadAllSavedProjects() {
 void AllProjectViewController::updateMyProjectSection() {
   bool empty = ProjectManager::shared()->allProjets().empty();
   if (auto grid = colViewProject.lock(); grid && grid->superview()) grid->superview()->setHidden(empty);
+  // The section's heading goes with it.
+  if (auto heading = view()->viewWithTag(kTagProjectsHeading)) heading->setHidden(empty);
   if (auto button = btnSeeAllProjects.lock()) button->setHidden(true);
 }
 

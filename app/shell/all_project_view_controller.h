@@ -24,6 +24,8 @@ inline constexpr const char* kMusicPromoClickedNotification = "MUSIC_PROMO_CLICK
 inline constexpr const char* kCurrentProjectPositionChanged = "kCurrentProjectPositionChanged";
 inline constexpr const char* kHomeButtonPressed = "kHomeButtonPressed";
 inline constexpr const char* kUserViewsHomeScreen = "USER_VIEWS_HOME_SCREEN";
+// Views of home's storyboard scene found by tag.
+inline constexpr int kTagProjectsHeading = 301;
 
 // The home screen and root of the main navigation: the saved projects, "create new", the
 // settings button and the promotion area. On its first appearance the launch video lies over

@@ -10,7 +10,6 @@ namespace sonvelle {
 
 namespace {
 
-constexpr int kTagProjectsHeading = 301;
 constexpr int kTagPromotionTitle = 302;
 constexpr int kTagPromotionSubtitle = 303;
 const ui::Color kBackground(18 / 255.0, 18 / 255.0, 20 / 255.0, 1);

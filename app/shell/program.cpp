@@ -12,6 +12,7 @@
 #include "app/shell/shell_scenes.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/queue.h"
 #include "platform/core/settings.h"
 #include "platform/core/timer.h"
 #include "platform/photos/photo_library.h"
@@ -150,6 +151,14 @@ int runProgram(int argc, char** argv) {
     // The link is handled once the loop runs, after the launch.
     std::string url = options->url;
     core::Queue::main().async([delegate, url] { delegate->openURL(ui::Application::shared(), url, {}); });
+  }
+  if (const char* once = std::getenv("SONVELLE_EXIT_AFTER_FIRST_FRAME"); once && *once == '1') {
+    // The start-up benchmark: draw the first frame of the window, then end.
+    core::Queue::main().async([] {
+      if (auto* window = ui::Application::shared().keyWindow()) window->renderImage();
+      ui::Application::shared().terminate();
+      core::RunLoop::main().stop();
+    });
   }
   int status = ui::runApplication(delegate, host);
   signals->invalidate();
