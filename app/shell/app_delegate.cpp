@@ -21,6 +21,7 @@
 #include "platform/core/notification_center.h"
 #include "platform/core/paths.h"
 #include "platform/core/queue.h"
+#include "app/shell/shell_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/user_defaults.h"
 #include "platform/sys/audio_session.h"
@@ -317,7 +318,7 @@ void AppDelegate::didRegisterUserNotificationSettings(int grantedTypes) {
 
 void AppDelegate::showContactUs() {
   auto composer = sys::MailComposer::shared();
-  std::string support = core::Settings::shared().string(core::setting::kSupportMail);
+  std::string support = core::Settings::shared().string(shell_setting::kSupportMail);
   if (support.empty() || !composer || !composer->canSendMail()) return;
   sys::MailMessage message;
   message.toRecipients = {support};

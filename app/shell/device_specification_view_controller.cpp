@@ -5,6 +5,7 @@
 #include "app/services/app_info.h"
 #include "app/services/device_detector.h"
 #include "app/shell/rateus.h"
+#include "app/shell/shell_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/user_defaults.h"
 #include "platform/ui/application.h"
@@ -94,7 +95,7 @@ std::shared_ptr<ui::Image> DeviceSpecifcationViewController::getDeviceSpecificat
   set(lblPrefferedLanguage, preferredLanguage());
   set(lblCountry, localeIdentifier());
   set(lblBundleId,
-      AppInfo::stringValueForKey(3).value_or("") + "  ||  " + core::Settings::shared().string(core::setting::kStoreID));
+      AppInfo::stringValueForKey(3).value_or("") + "  ||  " + core::Settings::shared().string(shell_setting::kStoreID));
   if (auto review = lblReviewStatus.lock()) review->setHidden(!core::UserDefaults::standard().boolForKey(kIsRated));
   auto panel = viewDeviceSpecView.lock();
   return panel ? imageFromView(*panel) : nullptr;

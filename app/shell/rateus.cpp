@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/core/log.h"
+#include "app/shell/shell_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/user_defaults.h"
 #include "platform/ui/application.h"
@@ -18,14 +19,14 @@ std::shared_ptr<Rateus> Rateus::sharedInstance() {
 
 std::string Rateus::writeReviewURL() {
   auto& settings = core::Settings::shared();
-  std::string store = settings.string(core::setting::kStoreWebURL);
+  std::string store = settings.string(shell_setting::kStoreWebURL);
   while (!store.empty() && store.back() == '/') store.pop_back();
-  return store + "/app/id" + settings.string(core::setting::kStoreID) + "?action=write-review";
+  return store + "/app/id" + settings.string(shell_setting::kStoreID) + "?action=write-review";
 }
 
 void Rateus::openRateUsPage() {
   std::string url = writeReviewURL();
-  if (core::Settings::shared().string(core::setting::kStoreWebURL).empty())
+  if (core::Settings::shared().string(shell_setting::kStoreWebURL).empty())
     core::log("No store address is set (store_web_url): the review page cannot open");
   else
     ui::Application::shared().openURL(url);

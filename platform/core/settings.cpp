@@ -22,11 +22,11 @@ constexpr std::array kKeys{
     SettingKey{setting::kNetConnectTimeout, "30", "Seconds allowed for connecting"},
     SettingKey{setting::kDownloadSizeCap, "2147483648", "Largest body a download may write, in bytes"},
     SettingKey{setting::kCrashReportDSN, "", "Crash reporting address; nothing is sent", true},
-    SettingKey{setting::kSupportMail, "", "Support mail address; empty: no contact mail"},
-    SettingKey{setting::kWebSiteURL, "", "Product web site (terms, privacy and music pages beneath it)"},
-    SettingKey{setting::kStoreWebURL, "", "Store web address of the review page; empty: no store"},
-    SettingKey{setting::kStoreID, "", "The app's numeric store identifier"},
-    SettingKey{setting::kSettingsFooter, "", "Footer text of the settings screen"},
+    SettingKey{"support_mail", "", "Support mail address; empty: no contact mail"},
+    SettingKey{"web_site_url", "", "Product web site (terms, privacy and music pages beneath it)"},
+    SettingKey{"store_web_url", "", "Store web address of the review page; empty: no store"},
+    SettingKey{"store_id", "", "The app's numeric store identifier"},
+    SettingKey{"settings_footer", "", "Footer text of the settings screen"},
 };
 
 std::string textOf(const Value& value) {

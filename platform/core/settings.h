@@ -59,11 +59,6 @@ inline constexpr std::string_view kNetInactivityTimeout = "net_inactivity_timeou
 inline constexpr std::string_view kNetConnectTimeout = "net_connect_timeout";
 inline constexpr std::string_view kDownloadSizeCap = "download_size_cap_bytes";
 inline constexpr std::string_view kCrashReportDSN = "crash_report_dsn";
-inline constexpr std::string_view kSupportMail = "support_mail";
-inline constexpr std::string_view kWebSiteURL = "web_site_url";
-inline constexpr std::string_view kStoreWebURL = "store_web_url";
-inline constexpr std::string_view kStoreID = "store_id";
-inline constexpr std::string_view kSettingsFooter = "settings_footer";
 }  // namespace setting
 
 }  // namespace core

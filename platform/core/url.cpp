@@ -1,5 +1,7 @@
 #include "platform/core/url.h"
 
+#include "platform/core/percent_encoding.h"
+
 #include <cctype>
 #include <filesystem>
 

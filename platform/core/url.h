@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +43,6 @@ private:
 std::string percentEncodeFragment(std::string_view text);
 // Percent-encodes for one path component (also encodes '/', '?' and '#').
 std::string percentEncodePathComponent(std::string_view text);
-// Percent-encodes every byte for which `keep` answers false (non-ASCII bytes always).
-std::string percentEncode(std::string_view text, const std::function<bool(unsigned char)>& keep);
 // Decodes %XX sequences; a malformed sequence is kept as written.
 std::string percentDecode(std::string_view text);
 

@@ -6,7 +6,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
-#include "platform/core/url.h"
+#include "platform/core/percent_encoding.h"
 #include "platform/sys/process.h"
 
 namespace sys {
