@@ -120,6 +120,8 @@ TEST(Program, SnapshotOfHomeWithoutADisplay) {
   EXPECT_EQ(exitStatus(child.pid), 0) << errors;
   EXPECT_NE(errors.find("No display"), std::string::npos);
   EXPECT_NE(errors.find("--snapshot"), std::string::npos);
+  // The remote configuration comes from the bundle's content mirror, as a server would answer.
+  EXPECT_NE(errors.find("Config fetched!"), std::string::npos) << errors;
   ASSERT_TRUE(std::filesystem::exists(png)) << errors;
   EXPECT_EQ(pngSize(png), std::make_pair(750, 1334));  // the phone profile, 375 x 667 at 2x
 

@@ -12,6 +12,7 @@
 #include "app/services/search_ads_events.h"
 #include "app/services/shell_neighbours.h"
 #include "app/shell/all_project_view_controller.h"
+#include "app/shell/connection_banner.h"
 #include "app/shell/deep_link_query.h"
 #include "app/shell/device_specification_view_controller.h"
 #include "app/shell/rateus.h"
@@ -137,6 +138,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const core::Value& la
   presentAllProjectAsLaunchVC();
   isNewUser();
   (void)sys::AudioSession::sharedInstance().setCategory(sys::AudioSessionCategory::Ambient);
+  ConnectionBanner::install(window);
   (void)app;
   return true;
 }

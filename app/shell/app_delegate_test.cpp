@@ -1,6 +1,7 @@
 // The launch steps, deep links, notifications, the contact mail and termination.
 #include <filesystem>
 
+#include "app/shell/connection_banner.h"
 #include "app/shell/device_specification_view_controller.h"
 #include "app/shell/rateus.h"
 #include "app/shell/shell_test_fixture.h"
@@ -73,6 +74,22 @@ TEST_F(Startup, TwoLaunchesInOneHome) {
   EXPECT_EQ(attribution->requests, 1);
   EXPECT_TRUE(core::UserDefaults::standard().boolForKey(kAskForRating));
   EXPECT_FALSE(AppDelegate::sharedInstance()->isFirstLaunch());
+}
+
+TEST_F(Startup, NoConnectionBannerTakesTheLaunchColours) {
+  auto app = launch();
+  wickbase::MRWInternetConnection::sharedInstance().showNoInternetAlert();
+  idle();
+  auto banner = ConnectionBanner::current();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->superview(), app->window.get());
+  EXPECT_EQ(banner->text(), "No Internet Connection");
+  EXPECT_TRUE(ui::testing::near(*banner->backgroundColor(), ui::Color(1, 82 / 255.0, 82 / 255.0, 1)));
+  EXPECT_TRUE(ui::testing::near(banner->textColor(), ui::Color(1, 1, 1, 1)));
+  advance(ConnectionBanner::kSlideSeconds);
+  EXPECT_EQ(banner->frame().origin.y, 20);  // below the phone's status bar
+  advance(ConnectionBanner::kShowSeconds + ConnectionBanner::kSlideSeconds);
+  EXPECT_FALSE(ConnectionBanner::current());
 }
 
 TEST_F(Startup, LaunchSourceIsTheFirstOptionKeyThroughTheTable) {
