@@ -24,17 +24,13 @@ public:
   virtual void handleOpenURL(const std::string& url) = 0;
 };
 
-// Appends every event as one JSON line to a file (the local stand-in for the service).
-class JsonLinesAnalyticsClient : public AnalyticsClient {
+// The analytics service: platform/cloud's analytics client (one JSON line per event in the
+// Library folder; no events leave the machine).
+class CloudAnalyticsClient : public AnalyticsClient {
 public:
-  explicit JsonLinesAnalyticsClient(std::string path);
   void configure(const core::Value& options) override;
   void logEvent(const std::string& name, const std::optional<EventAttributes>& parameters) override;
   void handleOpenURL(const std::string& url) override;
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
 };
 
 // Tests: keeps every call.

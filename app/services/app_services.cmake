@@ -12,6 +12,7 @@ target_sources(sonvelle_services PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/snvl_feature_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/snvl_save_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picker_analytics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picker_photo_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/search_ads_events.cpp
   # Remote configuration.
   ${CMAKE_CURRENT_LIST_DIR}/remote_config_client.cpp
@@ -46,12 +47,15 @@ target_sources(sonvelle_services PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/custom_flow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/circular_progress_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress_alert.cpp)
-target_link_libraries(sonvelle_services PUBLIC platform_core platform_ui)
+target_link_libraries(sonvelle_services PUBLIC platform_core platform_ui platform_cloud platform_photos)
 
 sonvelle_test(NAME services_analytics_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/analytics_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/remote_config_manager_test.cpp
   LIBS sonvelle_services sonvelle_testsupport LABELS unit)
+sonvelle_test(NAME services_photos_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/picker_photo_library_test.cpp
+  LIBS sonvelle_services sonvelle_testsupport_photos sonvelle_testsupport_media LABELS media)
 sonvelle_test(NAME services_kit_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp ${CMAKE_CURRENT_LIST_DIR}/device_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/view_helpers_test.cpp ${CMAKE_CURRENT_LIST_DIR}/designables_test.cpp

@@ -70,8 +70,7 @@ void EventTracker::tagScreen(const std::string& screenName) {
 }
 
 std::shared_ptr<AnalyticsClient> EventTracker::client() {
-  return clientSlot().get(
-      [] { return std::make_shared<JsonLinesAnalyticsClient>(core::Paths::library() + "/analytics-events.jsonl"); });
+  return clientSlot().get([] { return std::make_shared<CloudAnalyticsClient>(); });
 }
 
 void EventTracker::setClient(std::shared_ptr<AnalyticsClient> client) { clientSlot().set(std::move(client)); }

@@ -25,7 +25,7 @@ ResettableShared<PickerPhotoLibrary>& librarySlot() {
 PickerAnalytics::PickerAnalytics(std::shared_ptr<PickerPhotoLibrary> library) : library_(std::move(library)) {}
 
 std::shared_ptr<PickerPhotoLibrary> PickerAnalytics::defaultLibrary() {
-  return librarySlot().get([] { return std::shared_ptr<PickerPhotoLibrary>(); });
+  return librarySlot().get([] { return std::make_shared<PhotosPickerLibrary>(); });
 }
 
 void PickerAnalytics::setDefaultLibrary(std::shared_ptr<PickerPhotoLibrary> library) {

@@ -17,6 +17,15 @@ public:
   virtual int64_t collectionCount(int collectionType, std::optional<int> subtype) = 0;
 };
 
+// The folder-backed photo library (photos::PhotoLibrary::shared(); nothing when it cannot be
+// opened). A limited grant reads 4, so the report is not sent.
+class PhotosPickerLibrary : public PickerPhotoLibrary {
+public:
+  int authorizationStatus() override;
+  int64_t assetCount(int mediaType) override;
+  int64_t collectionCount(int collectionType, std::optional<int> subtype) override;
+};
+
 // Tests.
 class FakePickerPhotoLibrary : public PickerPhotoLibrary {
 public:

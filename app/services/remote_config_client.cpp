@@ -1,42 +1,41 @@
 #include "app/services/remote_config_client.h"
 
-#include <set>
-
-#include "platform/core/json.h"
+#include "platform/core/settings.h"
 
 namespace sonvelle {
 
-FileRemoteConfigClient::FileRemoteConfigClient(std::string path) : path_(std::move(path)) {}
+CloudRemoteConfigClient::CloudRemoteConfigClient()
+    : CloudRemoteConfigClient(std::make_shared<cloud::RemoteConfig>(cloud::RemoteConfig::Configuration{
+          .documentURL = core::Settings::shared().string(core::setting::kRemoteConfigURL)})) {}
 
-void FileRemoteConfigClient::fetch(int64_t, FetchCompletion completion) {
-  core::Error error;
-  auto document = core::readJSONFile(path_, &error);
-  if (!document || !document->isDictionary()) {
-    if (document) error = {"RemoteConfig", 2, "the configuration is not a JSON object"};
-    if (completion) completion(RemoteConfigFetchStatus::Failure, error);
-    return;
-  }
-  fetched_ = document->dictionaryValue();
-  if (completion) completion(RemoteConfigFetchStatus::Success, std::nullopt);
+CloudRemoteConfigClient::CloudRemoteConfigClient(std::shared_ptr<cloud::RemoteConfig> config)
+    : config_(std::move(config)) {
+  config_->setMinimumFetchInterval(settings_.minimumFetchInterval);
 }
 
-void FileRemoteConfigClient::activate(std::function<void(bool, std::optional<core::Error>)> completion) {
-  bool changed = fetched_ != active_;
-  active_ = fetched_;
-  if (completion) completion(changed, std::nullopt);
+void CloudRemoteConfigClient::setConfigSettings(const RemoteConfigSettings& settings) {
+  settings_ = settings;
+  config_->setMinimumFetchInterval(settings.minimumFetchInterval);
 }
 
-std::vector<std::string> FileRemoteConfigClient::allKeys() const {
-  std::set<std::string> keys;
-  for (const auto& [key, value] : defaults_) keys.insert(key);
-  for (const auto& [key, value] : active_) keys.insert(key);
-  return {keys.begin(), keys.end()};
+void CloudRemoteConfigClient::setDefaults(const core::Dictionary& defaults) { config_->setDefaults(defaults); }
+
+void CloudRemoteConfigClient::fetch(int64_t expirationDuration, FetchCompletion completion) {
+  config_->fetch(static_cast<double>(expirationDuration),
+                 [completion = std::move(completion)](cloud::RemoteConfigFetchStatus status,
+                                                      const std::optional<core::Error>& error) {
+                   if (completion) completion(static_cast<RemoteConfigFetchStatus>(status), error);
+                 });
 }
 
-core::Value FileRemoteConfigClient::configValue(const std::string& key) const {
-  if (auto it = active_.find(key); it != active_.end()) return it->second;
-  if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
-  return {};
+void CloudRemoteConfigClient::activate(std::function<void(bool, std::optional<core::Error>)> completion) {
+  config_->activate([completion = std::move(completion)](bool changed) {
+    if (completion) completion(changed, std::nullopt);
+  });
 }
+
+std::vector<std::string> CloudRemoteConfigClient::allKeys() const { return config_->allKeys(); }
+
+core::Value CloudRemoteConfigClient::configValue(const std::string& key) const { return config_->configValue(key).raw; }
 
 }  // namespace sonvelle

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/cloud/remote_config.h"
 #include "platform/core/value.h"
 
 namespace sonvelle {
@@ -35,23 +37,23 @@ public:
   virtual core::Value configValue(const std::string& key) const = 0;
 };
 
-// Reads the configuration from a JSON file (the bundle's content mirror or a downloaded
-// copy): a fetch reads it aside, an activation makes it current.
-class FileRemoteConfigClient : public RemoteConfigClient {
+// The configuration service: platform/cloud's remote configuration, whose document is the
+// "remote_config_url" setting or, with no server, the bundle's content mirror.
+class CloudRemoteConfigClient : public RemoteConfigClient {
 public:
-  explicit FileRemoteConfigClient(std::string path);
+  CloudRemoteConfigClient();  // the document named by the settings
+  explicit CloudRemoteConfigClient(std::shared_ptr<cloud::RemoteConfig> config);
   RemoteConfigSettings configSettings() const override { return settings_; }
-  void setConfigSettings(const RemoteConfigSettings& settings) override { settings_ = settings; }
-  void setDefaults(const core::Dictionary& defaults) override { defaults_ = defaults; }
+  void setConfigSettings(const RemoteConfigSettings& settings) override;
+  void setDefaults(const core::Dictionary& defaults) override;
   void fetch(int64_t expirationDuration, FetchCompletion completion) override;
   void activate(std::function<void(bool, std::optional<core::Error>)> completion) override;
   std::vector<std::string> allKeys() const override;
   core::Value configValue(const std::string& key) const override;
 
 private:
-  std::string path_;
+  std::shared_ptr<cloud::RemoteConfig> config_;
   RemoteConfigSettings settings_;
-  core::Dictionary defaults_, fetched_, active_;
 };
 
 }  // namespace sonvelle

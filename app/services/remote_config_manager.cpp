@@ -36,7 +36,7 @@ std::shared_ptr<RemoteConfigClient> sharedClient() {
   if (!shared) {
     auto& factory = factorySlot();
     shared = factory ? factory()
-                     : std::make_shared<FileRemoteConfigClient>(core::Paths::bundle() + "/mirror/remote-config.json");
+                     : std::make_shared<CloudRemoteConfigClient>();
   }
   return shared;
 }

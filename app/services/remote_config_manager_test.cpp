@@ -1,10 +1,13 @@
-// Remote configuration against a recording client, and the file-backed client.
+// Remote configuration against a recording client, and the cloud-backed client against a
+// loopback server.
 #include <fstream>
+#include <future>
 
 #include "app/services/remote_config_manager.h"
 #include "app/services/services_test_fixture.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/user_defaults.h"
+#include "testsupport/test_server.h"
 
 namespace {
 
@@ -115,32 +118,34 @@ TEST_F(RemoteConfig, FetchedFlagIsStoredAndOnlyYesIsPosted) {
   core::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(RemoteConfig, FileClientActivatesWhatItFetched) {
-  auto path = (home / "remote-config.json").string();
-  FileRemoteConfigClient file(path);
-  file.setDefaults({{"review_position", 2}});
-  bool ok = true;
-  file.fetch(0, [&](RemoteConfigFetchStatus status, std::optional<core::Error>) {
-    ok = status == RemoteConfigFetchStatus::Success;
-  });
-  EXPECT_FALSE(ok);  // missing file
+TEST_F(RemoteConfig, CloudClientActivatesWhatItFetchedAndKeepsValuesOnFailure) {
+  auto server = testsupport::TestServer::start(home.string());
+  ASSERT_TRUE(server);
+  CloudRemoteConfigClient cloudClient(std::make_shared<cloud::RemoteConfig>(
+      cloud::RemoteConfig::Configuration{.documentURL = server->url("/remote-config.json")}));
+  cloudClient.setConfigSettings(RemoteConfigSettings{.minimumFetchInterval = 0});
+  cloudClient.setDefaults({{"review_position", 2}});
+  auto fetch = [&] {
+    auto done = std::make_shared<std::promise<bool>>();
+    cloudClient.fetch(0, [done](RemoteConfigFetchStatus status, std::optional<core::Error> error) {
+      done->set_value(status == RemoteConfigFetchStatus::Success && !error);
+    });
+    auto answer = done->get_future();
+    return testsupport::await(answer) && answer.get();
+  };
+  EXPECT_FALSE(fetch());  // no document yet: 404
 
-  std::ofstream(path) << R"({"review_position": 5, "first_launch_picker_show": "0"})";
-  file.fetch(0, [&](RemoteConfigFetchStatus status, std::optional<core::Error>) {
-    ok = status == RemoteConfigFetchStatus::Success;
-  });
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(file.configValue("review_position").intValue(), 2);  // not active yet
-  file.activate(nullptr);
-  EXPECT_EQ(file.configValue("review_position").intValue(), 5);
-  EXPECT_EQ(file.allKeys(), (std::vector<std::string>{"first_launch_picker_show", "review_position"}));
+  std::ofstream(home / "remote-config.json") << R"({"review_position": 5, "first_launch_picker_show": "0"})";
+  EXPECT_TRUE(fetch());
+  EXPECT_EQ(cloudClient.configValue("review_position").intValue(), 2);  // not active yet
+  cloudClient.activate(nullptr);
+  EXPECT_EQ(cloudClient.configValue("review_position").intValue(), 5);
+  EXPECT_EQ(cloudClient.allKeys(), (std::vector<std::string>{"first_launch_picker_show", "review_position"}));
 
-  std::ofstream(path) << "[1, 2";
-  file.fetch(0, [&](RemoteConfigFetchStatus status, std::optional<core::Error> error) {
-    ok = status == RemoteConfigFetchStatus::Success || !error;
-  });
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(file.configValue("review_position").intValue(), 5);  // the active values stay
+  std::ofstream(home / "remote-config.json") << "[1, 2";
+  EXPECT_FALSE(fetch());
+  cloudClient.activate(nullptr);
+  EXPECT_EQ(cloudClient.configValue("review_position").intValue(), 5);  // the active values stay
 }
 
 }  // namespace
