@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
+#include "platform/core/notification_center.h"
 #include "reelforge/compositor/drawer_test_support.h"
 #include "reelforge/compositor/metal_resources.h"
 #include "reelforge/compositor/mrw_metal_renderer.h"
@@ -204,6 +207,28 @@ TEST_F(MRWMetalRendererTest, ACompositorMadeOnAWorkerWhileTheMainThreadEdits) {
   ASSERT_TRUE(made);
   EXPECT_EQ(dc->sharedRenderer(), made->oglRenderer());
   dc->setDynamicRenderSize(before);
+}
+
+// A player or export hands its compositor's last reference to a worker while the main thread
+// waits for that worker: the release must not need the main thread.
+TEST_F(MRWMetalRendererTest, ACompositorReleasedOnAWorkerWhileTheMainThreadWaits) {
+  auto compositor = MRWVideoCompositor::create();
+  ASSERT_TRUE(compositor);
+  std::shared_ptr<media::PixelBuffer> out;
+  ASSERT_TRUE(render(picture, core::Time::zero(), out));  // the GPU side is in use
+  std::promise<void> released;
+  auto done = released.get_future();
+  std::thread worker([held = std::move(compositor), &released]() mutable {
+    core::NotificationCenter::defaultCenter().post(kCancelCustomCompositionRequestNotification);
+    held.reset();
+    released.set_value();
+  });
+  const bool finished = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (finished)
+    worker.join();
+  else
+    worker.detach();  // a deadlock: report it instead of hanging the run
+  EXPECT_TRUE(finished) << "releasing the compositor on a worker waited for the main thread";
 }
 
 TEST_F(MRWMetalRendererTest, MaskModeWithoutSourceIsDarkAndWithSourceNeedsTheModel) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/core/queue.h"
 #include "platform/core/paths.h"
 #include "platform/media/asset.h"
 #include "platform/media/audio_mix.h"
@@ -294,9 +295,13 @@ void CoreData::setImgVideo(const std::shared_ptr<ImgVideoProperty>& record, bool
   MRImageToVideoConverter::sharedInstance().getVideoFromImage(
       record->imgImage, name, [record, name](std::optional<core::URL> url) {
         if (!url) return;  // the record stays without a movie
-        CoreData::sharedInstance()->setImgVideoProperty(record, *url);
-        core::log("IMAGE VIDEO DURATION {}: {:f}", name,
-                  record->avVideoAsset ? record->avVideoAsset->duration().seconds() : 0.0);
+        // The record is already in the media list, which the main thread reads and edits: fill
+        // it there, never on the writer's thread.
+        core::Queue::main().async([record, name, url = *url] {
+          CoreData::sharedInstance()->setImgVideoProperty(record, url);
+          core::log("IMAGE VIDEO DURATION {}: {:f}", name,
+                    record->avVideoAsset ? record->avVideoAsset->duration().seconds() : 0.0);
+        });
       });
 }
 

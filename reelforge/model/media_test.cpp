@@ -2,6 +2,7 @@
 // and the image-to-video converter read back by platform/media.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/core/queue.h"
 #include "platform/media/asset.h"
 #include "reelforge/model/core_data.h"
 #include "reelforge/model/image_to_video_converter.h"
@@ -150,6 +152,26 @@ TEST_F(ModelMediaTest, BuiltInBlankMovieBacksStillPictures) {
   ASSERT_TRUE(b);
   EXPECT_EQ(b->timeEnd, Time::make(90, 30));
   EXPECT_EQ(store->getMediaPropertyCount(), 0);
+}
+
+TEST_F(ModelMediaTest, AStillsOwnMovieFillsItsRecordOnTheMainThread) {
+  // The converter finishes on the writer's thread; the record it fills is already in the media
+  // list that the main thread edits, so the fill must wait for the main queue.
+  std::atomic<int> fills{0}, offMain{0};
+  core::setLogCapture([&](std::string_view line) {
+    if (line.find("IMAGE VIDEO DURATION") == std::string_view::npos) return;
+    if (!core::Queue::isMain()) ++offMain;
+    ++fills;
+  });
+  store->addImgVideoProperty(picture(320, 240), true);
+  auto img = std::dynamic_pointer_cast<ImgVideoProperty>(store->getMediaPropertyByIndex(0));
+  ASSERT_TRUE(img);
+  bool filled = core::RunLoop::main().runUntil([&] { return fills.load() > 0; }, 60);
+  core::setLogCapture({});
+  ASSERT_TRUE(filled) << "the still's movie was never made";
+  EXPECT_EQ(offMain.load(), 0);
+  ASSERT_TRUE(img->avVideoAsset);
+  EXPECT_EQ(img->imgImage, nullptr);
 }
 
 TEST_F(ModelMediaTest, ImageBecomesAMovieOfTheRightSizeAndLength) {
