@@ -6,10 +6,8 @@
 #include <filesystem>
 
 #include "app/services/app_bundle.h"
-#include "app/services/remote_config_manager.h"
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/cloud_remote_config_client.h"
 #include "app/shell/program_options.h"
 #include "app/shell/shell_scenes.h"
 #include "platform/core/log.h"
@@ -146,8 +144,6 @@ int runProgram(int argc, char** argv) {
   if (!options->url.empty()) host.launchOptions[launch_option::kURL] = options->url;
 
   AppBundle::loadColors();
-  RemoteConfigManager::setClientFactory(
-      [] { return std::make_shared<CloudRemoteConfigClient>(cloud::RemoteConfig::shared()); });
   registerShellScenes();
   auto signals = watchStopSignals();
   auto delegate = std::make_shared<AppDelegate>();

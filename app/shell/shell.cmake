@@ -2,7 +2,6 @@
 add_library(sonvelle_shell
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_options.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cloud_remote_config_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connection_banner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app_delegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deep_link_query.cpp
