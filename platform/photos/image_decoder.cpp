@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/media/asset.h"
 #include "platform/media/image_generator.h"
@@ -42,20 +43,36 @@ std::shared_ptr<ui::Image> imageFromFrame(const AVFrame& frame, ui::ImageOrienta
   }
   cairo_surface_flush(surface);
   // Cairo's ARGB32 is BGRA in memory on little-endian machines; opaque pixels need no premultiply.
-  SwsPtr scaler = makeScaler(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
-                             frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, 1);
-  if (!scaler) {
+  if (!frameToBGRA(frame, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface))) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  uint8_t* dst[4] = {cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr};
-  int dstStride[4] = {cairo_image_surface_get_stride(surface), 0, 0, 0};
-  sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride);
   cairo_surface_mark_dirty(surface);
   return ui::Image::fromSurface(surface, 1, orientation);
 }
 
 }  // namespace
+
+bool frameToBGRA(const AVFrame& frame, uint8_t* destination, int stride) {
+  // The scaler writes whole blocks of pixels: a row whose width is not a multiple of 16 is
+  // overrun by up to 15 pixels, which past the last row of a tight buffer (a small picture's
+  // surface) corrupts the heap. It writes into a scratch with slack, copied row by row.
+  SwsPtr scaler = makeScaler(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
+                             frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, 1);
+  if (!scaler) return false;
+  const int rowBytes = 4 * frame.width;
+  const int scratchStride = (rowBytes + 63) & ~63;
+  constexpr int kSlack = 64 * 4;
+  std::vector<uint8_t> scratch(static_cast<size_t>(scratchStride) * frame.height + kSlack);
+  uint8_t* dst[4] = {scratch.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {scratchStride, 0, 0, 0};
+  if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride) != frame.height)
+    return false;
+  for (int y = 0; y < frame.height; ++y)
+    std::memcpy(destination + static_cast<size_t>(y) * stride, scratch.data() + static_cast<size_t>(y) * scratchStride,
+                rowBytes);
+  return true;
+}
 
 ui::ImageOrientation orientationFromExif(int exif) {
   switch (exif) {

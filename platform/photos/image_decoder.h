@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -7,6 +8,8 @@
 #include "platform/core/error.h"
 #include "platform/core/geometry.h"
 #include "platform/ui/image.h"
+
+struct AVFrame;
 
 namespace photos {
 
@@ -29,6 +32,10 @@ std::shared_ptr<ui::Image> scaledImage(const std::shared_ptr<ui::Image>& image, 
 
 // The image scaled so that its shorter displayed side is `shortSide` pixels.
 std::shared_ptr<ui::Image> imageWithShortSide(const std::shared_ptr<ui::Image>& image, int shortSide);
+
+// A decoded frame as BGRA rows of `stride` bytes at `destination`, which need hold only the
+// frame's rows: nothing is written past the last one.
+bool frameToBGRA(const AVFrame& frame, uint8_t* destination, int stride);
 
 // EXIF orientation tag (1..8) to the image orientation.
 ui::ImageOrientation orientationFromExif(int exif);

@@ -9,8 +9,10 @@
 #include "platform/core/clock.h"
 #include "platform/core/queue.h"
 #include "platform/media/composition.h"
+#include "platform/photos/net_cloud_source.h"
 #include "testsupport/media_fixtures.h"
 #include "testsupport/photo_library.h"
+#include "testsupport/test_server.h"
 
 namespace photos {
 namespace {
@@ -240,6 +242,66 @@ TEST_F(CloudTest, StoppingMidDownloadGivesOneCancelledResult) {
   EXPECT_TRUE(outcome.info.cancelled);
   EXPECT_FALSE(outcome.asset);
   EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+}
+
+// The same roads over HTTP with the library's default source, against the loopback test server.
+class HttpCloudTest : public CloudTest {
+protected:
+  void SetUp() override {
+    CloudTest::SetUp();
+    library->setCloudSource(std::make_shared<NetCloudSource>());
+    fs::create_directories(served.path());
+    fs::copy_file(original, served.file("original.mp4"));
+    server = testsupport::TestServer::start(served.str());
+    ASSERT_TRUE(server);
+  }
+  testsupport::TempDir served{"served"};
+  std::optional<testsupport::TestServer> server;
+};
+
+TEST_F(HttpCloudTest, ADownloadReportsProgressThenKeepsTheOriginal) {
+  server->control("/_control/set?path=/original.mp4&throttle=40000");
+  auto asset = cloudAsset(original, server->url("/original.mp4"));
+  auto outcome = fetchVideo(asset);
+  ASSERT_TRUE(outcome.asset) << (outcome.info.error ? outcome.info.error->describe() : "");
+  EXPECT_EQ(outcome.results, 1);
+  ASSERT_GE(outcome.progress.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(outcome.progress.begin(), outcome.progress.end()));
+  EXPECT_EQ(outcome.progress.back(), 1.0);
+  EXPECT_FALSE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+}
+
+TEST_F(HttpCloudTest, StoppingMidDownloadGivesOneCancelledResult) {
+  server->control("/_control/set?path=/original.mp4&throttle=20000");
+  auto asset = cloudAsset(original, server->url("/original.mp4"));
+  auto outcome = fetchVideo(asset, 0.01);
+  EXPECT_EQ(outcome.results, 1);
+  EXPECT_TRUE(outcome.info.cancelled);
+  EXPECT_FALSE(outcome.asset);
+  EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+}
+
+TEST_F(HttpCloudTest, FailuresKeepTheAssetInTheCloudWithTheCloudDomain) {
+  server->control("/_control/set?path=/broken.mp4&status=500");
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string sha;
+  } cases[] = {
+      {"no server", "http://127.0.0.1:1/original.mp4", ""},
+      {"error page", server->url("/broken.mp4"), ""},
+      {"wrong hash", server->url("/original.mp4"), std::string(64, '0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto asset = cloudAsset(original, c.url, c.sha);
+    auto outcome = fetchVideo(asset);
+    EXPECT_EQ(outcome.results, 1);
+    EXPECT_FALSE(outcome.asset);
+    ASSERT_TRUE(outcome.info.error);
+    EXPECT_EQ(outcome.info.error->domain, kCloudPhotoLibraryErrorDomain);
+    EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+  }
 }
 
 }  // namespace

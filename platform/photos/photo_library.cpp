@@ -9,6 +9,7 @@
 #include "platform/core/uuid.h"
 #include "platform/photos/image_decoder.h"
 #include "platform/photos/media_probe.h"
+#include "platform/photos/net_cloud_source.h"
 
 namespace photos {
 
@@ -135,7 +136,7 @@ std::expected<std::shared_ptr<PhotoLibrary>, core::Error> PhotoLibrary::open(con
   library->observerQueue_ = core::Queue::serial("photos.change-observers");
   library->deliveredSeq_ = library->index_->lastChangeSeq();
   library->lastDataVersion_ = library->index_->dataVersion();
-  library->cloudSource_ = std::make_shared<FileCloudSource>();
+  library->cloudSource_ = std::make_shared<NetCloudSource>();
   return library;
 }
 

@@ -39,6 +39,9 @@ TEST_F(PhotoLibraryTest, ImportReadsTheContainerNotTheName) {
        true},
       {testsupport::jpegWithOrientation("turned-photo", 64, 48, 6), AssetMediaType::Image, "public.jpeg", 48, 64,
        false},
+      // Smaller than the kept thumbnail: scaled up, the decoder's output buffer sized right.
+      {testsupport::jpegWithOrientation("small-photo", 40, 30, 1), AssetMediaType::Image, "public.jpeg", 40, 30, false},
+      {testsupport::jpegWithOrientation("small-photo", 40, 30, 6), AssetMediaType::Image, "public.jpeg", 30, 40, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
