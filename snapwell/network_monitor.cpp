@@ -3,15 +3,25 @@
 #include <mutex>
 
 #include "platform/core/notification_center.h"
+#include "platform/net/network_monitor.h"
 
 namespace snapwell {
 
 namespace {
 
-// Until the process-wide monitor of platform/net is wired in, the network counts as reachable.
-class AlwaysReachable : public NetworkMonitor {
+// Over the process's platform monitor; its changes (told on the main queue) become the
+// picker's notification.
+class PlatformNetworkMonitor : public NetworkMonitor {
 public:
-  bool isReachable() const override { return true; }
+  PlatformNetworkMonitor() {
+    handle_ = net::NetworkMonitor::shared().addObserver(
+        [](bool) { core::NotificationCenter::defaultCenter().post(kNetworkReachabilityDidChangeNotification); });
+  }
+  ~PlatformNetworkMonitor() override { net::NetworkMonitor::shared().removeObserver(handle_); }
+  bool isReachable() const override { return net::NetworkMonitor::shared().isReachable(); }
+
+private:
+  uint64_t handle_ = 0;
 };
 
 std::mutex gMutex;
@@ -21,7 +31,7 @@ std::shared_ptr<NetworkMonitor> gShared;
 
 std::shared_ptr<NetworkMonitor> NetworkMonitor::shared() {
   std::lock_guard lock(gMutex);
-  if (!gShared) gShared = std::make_shared<AlwaysReachable>();
+  if (!gShared) gShared = std::make_shared<PlatformNetworkMonitor>();
   return gShared;
 }
 
