@@ -7,11 +7,14 @@
 
 #include "platform/core/clock.h"
 #include "platform/photos/authorization.h"
+#include "platform/photos/cloud_source.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/touch_injection.h"
 #include "platform/ui/window.h"
 #include "snapwell/collection_view_cell.h"
+#include "testsupport/media_fixtures.h"
 #include "testsupport/photo_library.h"
+#include "testsupport/test_server.h"
 
 namespace snapwell {
 namespace {
@@ -61,6 +64,7 @@ struct PlainClient : SnapwellControllerDelegate {
 };
 
 struct RecordingTracker : SnapwellEventTrackerDelegate {
+  void pickeriCloudMediaUsed() override { events.push_back("iCloud"); }
   void pickerBackPressed() override { events.push_back("back"); }
   void pickerCameraPressed() override { events.push_back("camera"); }
   void pickerAssetSelected() override { events.push_back("asset"); }
@@ -125,14 +129,14 @@ protected:
         std::static_pointer_cast<CollectionViewCell>(page()->collectionView()->cellForItemAtIndexPath({0, item}));
     return cell && !cell->imgViewOverLay->isHidden();
   }
-  // Library work (fetch results, change reports) ends on worker threads; the main queue runs
-  // meanwhile on the virtual clock.
+  // Library work (fetch results, change reports, downloads) ends on worker threads; the main
+  // queue and the virtual clock run meanwhile.
   template <class Done>
   bool waitFor(Done done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      core::Clock::current().runUntilIdle();
+      core::Clock::current().advance(0.05);  // animations (an alert's closing) move on too
       std::this_thread::yield();
     }
     return true;
@@ -392,6 +396,159 @@ TEST_F(PickerTest, Snapshots) {
     auto image = window->snapshotImage(true, 2);
     ASSERT_TRUE(image);
     EXPECT_TRUE(image->writePNG(std::string(PICKER_SNAPSHOT_DIR) + "/picker-" + name + ".png"));
+  }
+}
+
+// Walks through the real library: cloud originals from the loopback server, network state from
+// a fake monitor, the client picking with no limit and pressing Done.
+class PickerFetchTest : public PickerTest {
+protected:
+  void SetUp() override {
+    PickerTest::SetUp();
+    NetworkMonitor::setSharedForTesting(network);
+    server = testsupport::TestServer::start(served.str());
+    ASSERT_TRUE(server);
+    client->limit = -1;
+  }
+  void TearDown() override {
+    NetworkMonitor::setSharedForTesting(nullptr);
+    PickerTest::TearDown();
+  }
+  // A cloud video served as `name`; `body` (default: the clip itself) is what the server sends.
+  std::string cloudVideo(const std::string& name, const std::string& body = "") {
+    // Large enough that a throttled transfer reports progress before it ends.
+    std::string sample = testsupport::indexClip("picker-cloud", {.width = 320, .height = 240, .frames = 40});
+    std::string served_ = served.file(name);
+    std::filesystem::copy_file(body.empty() ? sample : body, served_);
+    photos::CloudStorage storage{server->url("/" + name), static_cast<int64_t>(std::filesystem::file_size(served_)),
+                                 photos::sha256OfFile(served_)};
+    photos::ObjectPlaceholder placeholder;
+    EXPECT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
+      placeholder = r.creationRequestForCloudAsset(sample, storage).placeholderForCreatedAsset();
+    }));
+    ids.push_back(placeholder.localIdentifier);
+    return placeholder.localIdentifier;
+  }
+  // "Videos" comes first when there are videos; the other tests pick from "Recents".
+  void pickAllAndPressDone(const std::string& album = "") {
+    if (!album.empty()) {
+      long index = picker->photoManager->findAlbumIndexByName(album);
+      ASSERT_GE(index, 0);
+      picker->slideBarView->items()[static_cast<size_t>(index)]->sendActionsForControlEvents(
+          ui::ControlEventTouchUpInside);
+      idle();
+    }
+    tapView(picker->btnSelectAll);
+    idle();
+    tapView(picker->addView);
+  }
+  std::shared_ptr<ui::AlertController> alert() {
+    return std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
+  }
+  std::vector<std::string> buttons() {
+    std::vector<std::string> titles;
+    for (auto& action : alert()->actions()) titles.push_back(action->title);
+    return titles;
+  }
+
+  testsupport::TempDir served{"served"};
+  std::optional<testsupport::TestServer> server;
+  std::shared_ptr<FakeNetworkMonitor> network = std::make_shared<FakeNetworkMonitor>();
+};
+
+TEST_F(PickerFetchTest, ACloudVideoShowsProgressAndIsHandedOver) {
+  cloudVideo("clip.mp4");
+  server->control("/_control/set?path=/clip.mp4&throttle=20000");
+  show(client);
+  pickAllAndPressDone();
+  ASSERT_TRUE(waitFor([&] { return !client->handed.empty(); }));
+  EXPECT_EQ(picker->viewProgress->lblHeader1->text(), "DOWNLOADING") << "the overlay showed the download";
+  ASSERT_EQ(client->handed[0].size(), 1u);
+  EXPECT_TRUE(client->handed[0][0]->getMediaVideoAsset());
+  EXPECT_NE(std::ranges::count(tracker->events, "iCloud"), 0);
+  idle();
+  EXPECT_TRUE(picker->viewProgress->isHidden());
+  EXPECT_TRUE(picker->addView->isUserInteractionEnabled());
+}
+
+TEST_F(PickerFetchTest, WithoutNetworkTheUserMayRetryOnceItIsBack) {
+  cloudVideo("clip.mp4");
+  server->control("/_control/set?path=/clip.mp4&status=503");
+  network->setReachable(false);
+  show(client);
+  pickAllAndPressDone();
+  ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alert()->title(), "");
+  EXPECT_TRUE(alert()->message().ends_with("Please connect to a network & try again.")) << alert()->message();
+  EXPECT_EQ(buttons(), (std::vector<std::string>{"Cancel", "Retry"}));
+
+  server->control("/_control/reset");
+  network->setReachable(true);
+  alert()->tapAction(1);
+  ASSERT_TRUE(waitFor([&] { return !client->handed.empty(); }));
+  EXPECT_EQ(client->handed[0].size(), 1u);
+}
+
+TEST_F(PickerFetchTest, OneOfEachNamesTheInaccessibleFiles) {
+  importPhotos(1);
+  cloudVideo("offline.mp4");
+  server->control("/_control/set?path=/offline.mp4&status=503");
+  // A local video whose original no longer plays.
+  auto broken = importFile(testsupport::indexClip("picker-broken", {.frames = 40}), 50);
+  std::ofstream(library->pathForFile(broken->originalFile), std::ios::trunc) << std::string(4096, 'x');
+  network->setReachable(false);
+  show(client);
+  pickAllAndPressDone("Recents");
+  ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alert()->title(), "Inaccessible Files!");
+  EXPECT_TRUE(alert()->message().starts_with("There is an unsupported file and an iCloud file.")) << alert()->message();
+  EXPECT_EQ(buttons(), (std::vector<std::string>{"Continue Anyway", "Retry", "Cancel"}));
+  alert()->tapAction(0);
+  ASSERT_TRUE(waitFor([&] { return !client->handed.empty(); }));
+  ASSERT_EQ(client->handed[0].size(), 1u);
+  EXPECT_EQ(client->handed[0][0]->getMediaType(), 1);
+}
+
+TEST_F(PickerFetchTest, CancelInTheFirstOfThreeDownloadsLeavesNothing) {
+  for (auto name : {"a.mp4", "b.mp4", "c.mp4"}) {
+    cloudVideo(name);
+    server->control(std::string("/_control/set?path=/") + name + "&throttle=10000");
+  }
+  show(client);
+  pickAllAndPressDone();
+  ASSERT_TRUE(waitFor([&] { return !picker->viewProgress->isHidden(); }));
+  tapView(picker->viewProgress->btnCancel);
+  ASSERT_TRUE(waitFor([&] { return picker->viewProgress->isHidden() && picker->addView->isUserInteractionEnabled(); }));
+  idle();
+  EXPECT_FALSE(alert());
+  EXPECT_TRUE(client->handed.empty());
+  EXPECT_EQ(picker->pickedCount(), 0u);
+  EXPECT_TRUE(picker->photoManager->dictSelection.empty());
+}
+
+TEST_F(PickerFetchTest, SlowMotionTakesTheScaleOfItsFastestStretchedSegment) {
+  std::string fast = testsupport::indexClip("picker-slomo", {.width = 64, .height = 48, .frames = 130, .fps = 120});
+  auto four = importFile(fast, 1);
+  auto halves = importFile(fast, 2);
+  auto seconds = [](double s) { return core::Time::makeWithSeconds(s, 600); };
+  auto range = [&](double start, double duration) { return core::TimeRange{seconds(start), seconds(duration)}; };
+  ASSERT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
+    r.setEdit(four->localIdentifier, {{range(0, 0.2), seconds(0.2)}, {range(0.2, 0.25), seconds(1.0)}});
+    r.setEdit(halves->localIdentifier, {{range(0, 0.4), seconds(1.0)}, {range(0.4, 0.4), seconds(1.0)}});
+  }));
+  show(client);
+  pickAllAndPressDone();
+  ASSERT_TRUE(waitFor([&] { return !client->handed.empty(); }));
+  ASSERT_EQ(client->handed[0].size(), 2u);
+  for (auto& record : client->handed[0]) {
+    bool isFour = record->getMediaIdentifier() == four->localIdentifier;
+    SCOPED_TRACE(isFour ? "4" : "2.5/2.5");
+    EXPECT_TRUE(record->isVideoTypeSlowMo());
+    EXPECT_TRUE(record->getMediaVideoAsset() && record->getMediaVideoAssetSlowMo());
+    EXPECT_EQ(record->getSlowMoScale(), isFour ? 4 : 2);
+    auto slowed = record->getSlowMoTimeRange();
+    EXPECT_NEAR(slowed.start.seconds(), isFour ? 0.2 : 0.0, 1e-3);
+    EXPECT_NEAR(slowed.duration.seconds(), isFour ? 0.25 : 0.4, 1e-3);
   }
 }
 
