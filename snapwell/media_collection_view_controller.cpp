@@ -1,9 +1,13 @@
 #include "snapwell/media_collection_view_controller.h"
 
 #include "platform/core/log.h"
+#include "platform/photos/authorization.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/core/queue.h"
 #include "platform/photos/photo_library.h"
 #include "platform/ui/application.h"
+#include "snapwell/album_supplementary_views.h"
 #include "snapwell/bundle_image.h"
 #include "snapwell/collection_view_cell.h"
 #include "snapwell/grid_metrics.h"
@@ -51,6 +55,10 @@ void MediaCollectionViewController::viewDidLoad() {
   collectionView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   collectionView_->setBackgroundColor(ui::Color::clearColor());
   collectionView_->registerClass([] { return std::make_shared<CollectionViewCell>(); }, kCollectionViewCellIdentifier);
+  collectionView_->registerClassForSupplementaryView(makeAlbumHeaderView, ui::CollectionElementKindSectionHeader,
+                                                     kAlbumHeaderIdentifier);
+  collectionView_->registerClassForSupplementaryView(makeAlbumFooterView, ui::CollectionElementKindSectionFooter,
+                                                     kAlbumFooterIdentifier);
   auto self = std::static_pointer_cast<MediaCollectionViewController>(shared_from_this());
   collectionView_->dataSource = std::shared_ptr<ui::CollectionViewDataSource>(self, self.get());
   collectionView_->delegate = std::shared_ptr<ui::CollectionViewDelegate>(self, self.get());
@@ -59,6 +67,8 @@ void MediaCollectionViewController::viewDidLoad() {
   flowLayout_->itemSize = getCellSize();
   flowLayout_->sectionInset = {};
   flowLayout_->minimumLineSpacing = flowLayout_->minimumInteritemSpacing = kSpacing;
+  // The header's camera control does nothing here, so the header takes no room.
+  flowLayout_->footerReferenceSize = {view()->bounds().size.width, 96};
   resetCachedAssets();
 }
 
@@ -127,6 +137,40 @@ std::shared_ptr<ui::CollectionViewCell> MediaCollectionViewController::cellForIt
                                            core::Queue::main().async(show);
                                        });
   return cell;
+}
+
+std::shared_ptr<ui::CollectionReusableView> MediaCollectionViewController::viewForSupplementaryElementOfKind(
+    ui::CollectionView& cv, const std::string& kind, const ui::IndexPath& ip) {
+  if (kind == ui::CollectionElementKindSectionHeader) {
+    auto header = cv.dequeueReusableSupplementaryViewOfKind(kind, kAlbumHeaderIdentifier, ip);
+    if (auto camera = std::dynamic_pointer_cast<ui::Control>(header->viewWithTag(101)))
+      camera->addTarget(this, "btnCameraPressed:", ui::ControlEventTouchUpInside,
+                        [this](ui::Control&, const ui::Event*) { btnCameraPressed(); });
+    return header;
+  }
+  auto footer = cv.dequeueReusableSupplementaryViewOfKind(kind, kAlbumFooterIdentifier, ip);
+  if (auto counts = std::dynamic_pointer_cast<ui::Label>(footer->viewWithTag(101))) counts->setText(getFormattedText());
+  if (auto settings = std::dynamic_pointer_cast<ui::Button>(footer->viewWithTag(103))) {
+    settings->setCornerRadius(5);
+    settings->addTarget(this, "openSettings", ui::ControlEventTouchUpInside,
+                        [this](ui::Control&, const ui::Event*) { openSettings(); });
+  }
+  if (auto notice = footer->viewWithTag(102)) {
+    notice->setBackgroundColor(ui::Color::clearColor());
+    if (photos::Authorization::authorizationStatusForAccessLevel(photos::AccessLevel::ReadWrite) !=
+        photos::AuthorizationStatus::Limited)
+      notice->setHidden(true);
+  }
+  return footer;
+}
+
+std::string MediaCollectionViewController::getFormattedText() const {
+  if (!albumModel) return albumCountText(0, 0);
+  return albumCountText(albumModel->getMediaCountForType(1), albumModel->getMediaCountForType(2));
+}
+
+void MediaCollectionViewController::openSettings() {
+  ui::Application::shared().openURL(ui::Application::OpenSettingsURLString);
 }
 
 void MediaCollectionViewController::didSelectItemAtIndexPath(ui::CollectionView& cv, const ui::IndexPath& ip) {

@@ -45,12 +45,18 @@ public:
   void albumPicked(std::shared_ptr<AlbumModel> album);
   void photoLibraryDidChange(const photos::ChangePtr& change);
   void reload();
+  std::string getFormattedText() const;  // the footer's counts
+  void openSettings();                   // the app's settings page
+  void btnCameraPressed() {}             // the header's control: nothing in this system
   void updateCachedAssets();
   void resetCachedAssets();
 
   // Grid.
   int numberOfItemsInSection(ui::CollectionView&, int section) override;
   std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
+  std::shared_ptr<ui::CollectionReusableView> viewForSupplementaryElementOfKind(ui::CollectionView&,
+                                                                                const std::string& kind,
+                                                                                const ui::IndexPath&) override;
   void didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
   void scrollViewDidScroll(ui::ScrollView&) override;
 

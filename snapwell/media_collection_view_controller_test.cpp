@@ -6,6 +6,8 @@
 #include "platform/ui/test_support.h"
 #include "platform/ui/touch_injection.h"
 #include "platform/ui/window.h"
+#include "platform/sys/url_opener.h"
+#include "snapwell/album_supplementary_views.h"
 #include "snapwell/collection_view_cell.h"
 #include "testsupport/photo_library.h"
 
@@ -143,6 +145,39 @@ TEST_F(PageTest, SelectAllStateCountedOnAppearance) {
   page->albumPicked(nullptr);
   EXPECT_EQ(page->collectionView()->numberOfItemsInSection(0), 0);
   EXPECT_EQ(page->getSelectionStateForAlbumModel(nullptr), 1) << "0 of 0 counts as all";
+}
+
+// The footer counts the album and, only under limited access, offers the way to the settings.
+TEST_F(PageTest, FooterCountsAndLimitedAccessNotice) {
+  auto opener = std::make_shared<sys::RecordingURLOpener>();
+  ui::Application::shared().setURLOpener(opener);
+  for (auto status : {photos::AuthorizationStatus::Authorized, photos::AuthorizationStatus::Limited}) {
+    SCOPED_TRACE(static_cast<int>(status));
+    photos::Authorization::setStatus(status);
+    page = MediaCollectionViewController::initWithPhotoManager(manager, delegate);
+    page->albumModel = manager->getAlbumModelAtIndex(0);
+    page->albumModel->refetchItems();
+    show();
+    auto footer =
+        page->collectionView()->supplementaryViewForElementKind(ui::CollectionElementKindSectionFooter, {0, 0});
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(std::static_pointer_cast<ui::Label>(footer->viewWithTag(101))->text(), "3 Photos");
+    bool limited = status == photos::AuthorizationStatus::Limited;
+    EXPECT_EQ(footer->viewWithTag(102)->isHidden(), !limited);
+    if (limited) {
+      auto settings = footer->viewWithTag(103);
+      ui::TouchInjector(*window).tap(settings->convertPointToView(settings->bounds().center(), nullptr));
+      core::Clock::current().runUntilIdle();
+      EXPECT_EQ(opener->opened, std::vector<std::string>{"app-settings:"});
+    }
+  }
+}
+
+TEST_F(PageTest, APadShowsFourColumns) {
+  ui::Device::current().setProfile(ui::DeviceProfile::pad());
+  show();
+  double width = page->collectionView()->frame().size.width;
+  EXPECT_EQ(page->getCellSize().width, std::floor((width - 50) / 4));
 }
 
 }  // namespace

@@ -52,11 +52,22 @@ AuthorizationStatus Authorization::authorizationStatusForAccessLevel(AccessLevel
 void Authorization::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
   core::Queue::global().async([handler = std::move(handler)] {
     AuthorizationStatus answer;
+    std::function<AuthorizationStatus()> hook;
+    AuthorizationStatus setting;
     {
       std::lock_guard lock(gMutex);
       answer = storedStatus();
+      hook = gHook;
+      setting = settingAnswer();
+    }
+    if (answer == AuthorizationStatus::NotDetermined) {
+      // Asked without the lock: the status stays readable (on the main thread) while the user
+      // decides.
+      AuthorizationStatus given = hook ? hook() : setting;
+      std::lock_guard lock(gMutex);
+      answer = storedStatus();
       if (answer == AuthorizationStatus::NotDetermined) {
-        answer = gHook ? gHook() : settingAnswer();
+        answer = given;
         store().setInteger("status", static_cast<int64_t>(answer));
       }
     }

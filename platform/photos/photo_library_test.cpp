@@ -231,5 +231,27 @@ TEST_F(PhotoLibraryTest, AuthorizationKeepsItsAnswerAndLimitedReadsAsAccess) {
   EXPECT_EQ(Authorization::authorizationStatusForAccessLevel(AccessLevel::ReadWrite), AuthorizationStatus::Limited);
 }
 
+// While the user is being asked, the status stays readable (the main thread reads it).
+TEST_F(PhotoLibraryTest, TheStatusStaysReadableWhileTheUserIsAsked) {
+  Authorization::setStatus(AuthorizationStatus::NotDetermined);
+  std::promise<void> release;
+  auto answer = release.get_future().share();
+  std::promise<AuthorizationStatus> replied;
+  Authorization::setRequestHook([answer] {
+    answer.wait();
+    return AuthorizationStatus::Authorized;
+  });
+  Authorization::requestAuthorization([&](AuthorizationStatus status) { replied.set_value(status); });
+  auto readStatus = std::async(std::launch::async, [] { return Authorization::authorizationStatus(); });
+  ASSERT_EQ(readStatus.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "blocked behind the question";
+  EXPECT_EQ(readStatus.get(), AuthorizationStatus::NotDetermined);
+  release.set_value();
+  auto reply = replied.get_future();
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reply.get(), AuthorizationStatus::Authorized);
+  EXPECT_EQ(Authorization::authorizationStatus(), AuthorizationStatus::Authorized);
+  Authorization::setRequestHook(nullptr);
+}
+
 }  // namespace
 }  // namespace photos
