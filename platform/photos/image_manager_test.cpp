@@ -187,6 +187,14 @@ protected:
     core::Clock::current().runUntilIdle();
     return *outcome;
   }
+  void expectFailureKeepsItInTheCloud(const AssetPtr& asset) {
+    auto outcome = fetchVideo(asset);
+    EXPECT_EQ(outcome.results, 1);
+    EXPECT_FALSE(outcome.asset);
+    ASSERT_TRUE(outcome.info.error);
+    EXPECT_EQ(outcome.info.error->domain, kCloudPhotoLibraryErrorDomain);
+    EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+  }
 };
 
 TEST_F(CloudTest, ADownloadReportsProgressThenKeepsTheOriginal) {
@@ -222,13 +230,7 @@ TEST_F(CloudTest, FailuresKeepTheAssetInTheCloudWithTheCloudDomain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto asset = cloudAsset(original, c.url, c.sha);
-    auto outcome = fetchVideo(asset);
-    EXPECT_EQ(outcome.results, 1);
-    EXPECT_FALSE(outcome.asset);
-    ASSERT_TRUE(outcome.info.error);
-    EXPECT_EQ(outcome.info.error->domain, kCloudPhotoLibraryErrorDomain);
-    EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+    expectFailureKeepsItInTheCloud(cloudAsset(original, c.url, c.sha));
   }
   // No temporary download is left behind.
   for (const auto& e : fs::directory_iterator(library->folder() + "/originals"))
@@ -294,13 +296,7 @@ TEST_F(HttpCloudTest, FailuresKeepTheAssetInTheCloudWithTheCloudDomain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto asset = cloudAsset(original, c.url, c.sha);
-    auto outcome = fetchVideo(asset);
-    EXPECT_EQ(outcome.results, 1);
-    EXPECT_FALSE(outcome.asset);
-    ASSERT_TRUE(outcome.info.error);
-    EXPECT_EQ(outcome.info.error->domain, kCloudPhotoLibraryErrorDomain);
-    EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier)->isInCloud());
+    expectFailureKeepsItInTheCloud(cloudAsset(original, c.url, c.sha));
   }
 }
 
