@@ -145,6 +145,8 @@ int runProgram(int argc, char** argv) {
 
   AppBundle::loadColors();
   registerShellScenes();
+  // Other processes (the import tool, a second window) write the library too: pick up their changes.
+  if (auto library = photos::PhotoLibrary::shared()) library->startPolling(1.0);
   auto signals = watchStopSignals();
   auto delegate = std::make_shared<AppDelegate>();
   if (!options->url.empty()) {
