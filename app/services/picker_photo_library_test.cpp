@@ -9,8 +9,8 @@ namespace {
 class PhotosPickerLibraryTest : public testsupport::PhotoLibraryFixture {};
 
 TEST_F(PhotosPickerLibraryTest, CountsTheLibraryAndReadsALimitedGrantAsFour) {
-  importFile(testsupport::patternClip("picker-count-a", 1.0, 440));
-  importFile(testsupport::patternClip("picker-count-b", 1.5, 660));
+  importFile(testsupport::patternClip("picker-count-a.mp4", 1.0, 440));
+  importFile(testsupport::patternClip("picker-count-b.mp4", 1.5, 660));
   importFile(testsupport::jpegWithOrientation("picker-count", 320, 240, 1));
 
   sonvelle::PhotosPickerLibrary adapter;
