@@ -13,6 +13,24 @@ namespace {
 bool hasRecognized(GestureRecognizerState s) {
   return detail::isActiveGestureState(s) || s == GestureRecognizerState::Ended;
 }
+
+// A touch's move, end or cancel as its view receives it.
+void deliverToView(View& view, TouchPhase phase, const TouchSet& touches, const Event& event) {
+  switch (phase) {
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary:
+      view.touchesMoved(touches, &event);
+      break;
+    case TouchPhase::Ended:
+      view.touchesEnded(touches, &event);
+      break;
+    case TouchPhase::Cancelled:
+      view.touchesCancelled(touches, &event);
+      break;
+    default:
+      break;
+  }
+}
 }  // namespace
 
 // The recognisers of the touches now down (and of the gesture they belong to, until every
@@ -231,21 +249,7 @@ struct GestureDispatch {
       Record* r = find(t.get());
       if (!r) {
         // A touch that began before recognisers were in play: straight to its view.
-        auto view = t->view;
-        switch (t->phase) {
-          case TouchPhase::Moved:
-          case TouchPhase::Stationary:
-            view->touchesMoved(one, &event);
-            break;
-          case TouchPhase::Ended:
-            view->touchesEnded(one, &event);
-            break;
-          case TouchPhase::Cancelled:
-            view->touchesCancelled(one, &event);
-            break;
-          default:
-            break;
-        }
+        deliverToView(*t->view, t->phase, one, event);
         continue;
       }
       auto recognizers = r->recognizers;
@@ -268,21 +272,7 @@ struct GestureDispatch {
       }
       r = find(t.get());
       if (r && r->viewBegan && !r->viewCancelled) {
-        auto view = t->view;
-        switch (t->phase) {
-          case TouchPhase::Moved:
-          case TouchPhase::Stationary:
-            view->touchesMoved(one, &event);
-            break;
-          case TouchPhase::Ended:
-            view->touchesEnded(one, &event);
-            break;
-          case TouchPhase::Cancelled:
-            view->touchesCancelled(one, &event);
-            break;
-          default:
-            break;
-        }
+        deliverToView(*t->view, t->phase, one, event);
       }
       if (t->phase == TouchPhase::Ended || t->phase == TouchPhase::Cancelled) {
         for (auto& g : recognizers) {
