@@ -12,6 +12,9 @@ function(sonvelle_test_pch)
   # An executable like the tests, so that its code-generation flags (-fPIE) match theirs.
   add_executable(sonvelle_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
   target_link_libraries(sonvelle_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Many module libraries pass -pthread (it defines _REENTRANT); GCC refuses a header compiled
+  # without it, so the header and every test are compiled with it.
+  target_compile_options(sonvelle_test_pch PRIVATE -pthread)
   target_precompile_headers(sonvelle_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <atomic> <chrono> <condition_variable> <filesystem> <fstream> <functional> <map>
@@ -24,6 +27,7 @@ function(sonvelle_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_precompile_headers(${T_NAME} REUSE_FROM sonvelle_test_pch)
+  target_compile_options(${T_NAME} PRIVATE -pthread)
   target_compile_definitions(${T_NAME} PRIVATE
     SONVELLE_BUNDLE_DIR="${SONVELLE_BUNDLE_DIR}"
     SONVELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
