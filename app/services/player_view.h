@@ -44,7 +44,7 @@ public:
   void setVideoPlayerComposition(std::shared_ptr<media::MutableVideoComposition> videoComposition);
 
   // Playback.
-  void playAction();
+  virtual void playAction();
   void play() { makePlayerActive(); }
   void pause() { makePlayerDeactive(); }
   virtual void makePlayerActive();

@@ -8,11 +8,16 @@ display-name.txt), which the catalogue skips, and then filterNN/lookup.png for r
 the identity (the "Original" row), filter01 to filter05 are colour grades. "Glitch" holds no
 lookup images: its rows are the compositor's glitch passes. Anything else in <out> is removed, so
 a bundle made by an older layout lists the same.
+With --mirror the same images are also written where the content server keeps them,
+<mirror>/Filters/<number>/filterNN/lookup.png, together with the catalogue fragment
+<mirror>/database.d/filters.json ("FilterURL": the content base, "Filter": each category's name
+and row count). The Glitch rows there are preview pictures, one per compositor glitch look.
 Each image is the standard 512 x 512 lookup layout: an 8 x 8 grid of 64 x 64 squares, square k
 (row-major) holding blue k / 63, red growing to the right and green downwards in each square.
 """
 
 import argparse
+import json
 import os
 import shutil
 import struct
@@ -171,9 +176,61 @@ def remove_stale(out, keep):
                 os.remove(path)
 
 
+# The compositor's glitch looks: rows 1...GLITCH_LOOKS of the Glitch category.
+GLITCH_LOOKS = 19
+
+
+def glitch_preview(look):
+    """A 112 x 160 test card shifted the way glitch look `look` (0 = none) tears a frame."""
+    height, width = 160, 112
+    y, x = np.mgrid[0:height, 0:width]
+    card = np.stack([x / (width - 1.0), y / (height - 1.0), 1.0 - x / (width - 1.0)], axis=-1)
+    card[(y // 20 + x // 28) % 2 == 0] *= 0.8
+    if look == 0:
+        return card
+    rng = np.random.default_rng(look)
+    out = card.copy()
+    shift = 2 + look % 7
+    out[..., 0] = np.roll(card[..., 0], shift, axis=1)
+    out[..., 2] = np.roll(card[..., 2], -shift, axis=1)
+    for _ in range(2 + look % 4):
+        top = int(rng.integers(0, height - 12))
+        band = int(rng.integers(4, 12))
+        out[top:top + band] = np.roll(out[top:top + band], int(rng.integers(-30, 30)), axis=1)
+    return np.clip(out, 0.0, 1.0)
+
+
+def write_mirror(mirror, table, base):
+    filters = os.path.join(mirror, "Filters")
+    os.makedirs(filters, exist_ok=True)
+    remove_stale(filters, {str(number) for number in range(len(CATEGORIES))})
+    entries = []
+    for number, name in enumerate(CATEGORIES):
+        category = os.path.join(filters, str(number))
+        if name == "Glitch":
+            pictures = [glitch_preview(look) for look in range(GLITCH_LOOKS + 1)]
+        else:
+            pictures = [np.clip(grade(base.copy()), 0.0, 1.0) for grade in table[name]]
+        rows = ["filter%02d" % row for row in range(len(pictures))]
+        os.makedirs(category, exist_ok=True)
+        remove_stale(category, set(rows))
+        for row, picture in zip(rows, pictures):
+            os.makedirs(os.path.join(category, row), exist_ok=True)
+            write_png(os.path.join(category, row, "lookup.png"), picture)
+        entries.append({"Name": name, "seqCount": len(pictures)})
+    fragment = os.path.join(mirror, "database.d")
+    os.makedirs(fragment, exist_ok=True)
+    document = {"FilterURL": [{"URL": "./"}], "Filter": entries}
+    tmp = os.path.join(fragment, "filters.json.tmp")
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(document, f, indent=1)
+    os.replace(tmp, os.path.join(fragment, "filters.json"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--out", required=True, help="the bundle's filters folder")
+    parser.add_argument("--mirror", help="the content mirror folder")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     folders = ["%d-%s" % (number, name) for number, name in enumerate(CATEGORIES)]
@@ -194,6 +251,8 @@ def main():
             folder = os.path.join(category, row)
             os.makedirs(folder, exist_ok=True)
             write_png(os.path.join(folder, "lookup.png"), np.clip(grade(base.copy()), 0.0, 1.0))
+    if args.mirror:
+        write_mirror(args.mirror, table, base)
     return 0
 
 
