@@ -40,6 +40,14 @@ void CategoryCollectionViewCell::registerNib() {
   });
 }
 
+void CategoryCollectionViewCell::layoutSubviews() {
+  ui::CollectionViewCell::layoutSubviews();
+  if (auto label = categoryNameLabel.lock()) {
+    label->setFrame(contentView()->bounds());
+    label->setCornerRadius(label->bounds().size.height / 2);
+  }
+}
+
 std::shared_ptr<CategoryCollectionView> CategoryCollectionView::make(const core::Rect& frame) {
   auto strip = std::make_shared<CategoryCollectionView>(frame);
   strip->initialize();

@@ -21,6 +21,9 @@ public:
   std::weak_ptr<ui::ImageView> imgView;
   std::weak_ptr<ui::ImageView> imgViewBorder;
   std::weak_ptr<ui::Label> categoryNameLabel;
+
+  // The pill fills the cell at whatever size the layout gives it, fully rounded.
+  void layoutSubviews() override;
 };
 
 class CategoryCollectionViewDelegate {
