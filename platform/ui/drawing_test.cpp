@@ -4,6 +4,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/ui/test_support.h"
+#include "platform/ui/text_layer.h"
 
 namespace {
 
@@ -110,6 +111,55 @@ TEST_F(Drawing, LabelDrawsTextInItsColourAndAlignment) {
   EXPECT_GT(s.width, 60);
   EXPECT_LT(s.width, 140);
   EXPECT_GT(s.height, 30);
+}
+
+TEST_F(Drawing, TextLayerDrawsItsNamedFontFromTheTopInItsAlignment) {
+  auto v = std::make_shared<View>(core::Rect::make(0, 0, 120, 60));
+  v->setBackgroundColor(Color::whiteColor());
+  auto text = TextLayer::make();
+  text->setFrame(core::Rect::make(0, 0, 120, 60));
+  text->setString("88");
+  text->setFont("OpenSans-Regular");
+  text->setFontSize(20);
+  text->setForegroundColor(Color::redColor());
+  v->layer()->addSublayer(text);
+  // Columns and rows holding red ink.
+  auto inkSpan = [](const Image& img, bool columns) {
+    int first = -1, last = -1;
+    for (int y = 0; y < img.pixelHeight(); ++y)
+      for (int x = 0; x < img.pixelWidth(); ++x) {
+        Color c = img.pixel(x, y);
+        if (c.red > 0.8 && c.green < 0.5) {
+          int at = columns ? x : y;
+          if (first < 0 || at < first) first = at;
+          last = std::max(last, at);
+        }
+      }
+    return std::pair{first, last};
+  };
+  struct Case {
+    TextAlignment alignment;
+    double centreMin, centreMax;
+  };
+  EXPECT_EQ(text->fontFamily(), "Open Sans");
+  std::vector<int> widths;
+  for (const auto& c :
+       {Case{TextAlignment::Left, 0, 30}, Case{TextAlignment::Center, 55, 65}, Case{TextAlignment::Right, 90, 120}}) {
+    text->setAlignmentMode(c.alignment);
+    auto img = snapshot(*v);
+    auto [left, right] = inkSpan(*img, true);
+    ASSERT_GE(left, 0);
+    EXPECT_GE((left + right) / 2.0, c.centreMin);
+    EXPECT_LE((left + right) / 2.0, c.centreMax);
+    auto [top, bottom] = inkSpan(*img, false);
+    EXPECT_LT(bottom, 30) << "drawn from the top, not centred";
+    widths.push_back(right - left);
+  }
+  // The pinned family sets the digits wider: the named face is really the one drawn.
+  text->setFont("HelveticaNeue");
+  EXPECT_EQ(text->fontFamily(), kSystemFontFamily);
+  auto [left, right] = inkSpan(*snapshot(*v), true);
+  EXPECT_NE(right - left, widths.back());
 }
 
 TEST_F(Drawing, CustomTextRectHookMovesTheText) {
