@@ -12,3 +12,5 @@ list(APPEND CLIP_EDITOR_UNIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ai_effects_data_manager_test.cpp)
 list(APPEND CLIP_EDITOR_UNIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/effect_download_test.cpp)
+list(APPEND CLIP_EDITOR_E2E_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/effect_content_test.cpp)
