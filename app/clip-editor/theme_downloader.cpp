@@ -83,6 +83,8 @@ void ThemeDownloader::start(const core::URL& url, Progress progress, Completion 
     }
     urlDownloading_ = url;
     observers_ = {{std::move(progress), std::move(completion)}};
+    // A new start supersedes a transfer stopped for the background: it continues from its data.
+    shouldResumeDownload_ = false;
   }
   if (auto data = loadResumeData())
     continueDownload(*data);
