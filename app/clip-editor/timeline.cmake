@@ -8,3 +8,5 @@ list(APPEND CLIP_EDITOR_UI_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/timeline_ruler_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timeline_view_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timeline_thumb_cv_test.cpp)
+list(APPEND CLIP_EDITOR_MEDIA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/timeline_thumb_media_test.cpp)
