@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/queue.h"
+#include "platform/core/run_loop_mode.h"
 #include "platform/core/uuid.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "reelforge/model/video_composition_property.h"
@@ -68,14 +69,15 @@ void MaskExporter::exportVideo() {
   session->exportAsynchronously([self, session] { self->exportEnded(session); });
   resetProgressInfo();
   std::weak_ptr<MaskExporter> weak = self;
-  timerForSavingProgress = core::Timer::scheduled(kProgressPollSeconds, true, [weak, session](core::Timer& timer) {
-    auto exporter = weak.lock();
-    if (!exporter) {
-      timer.invalidate();
-      return;
-    }
-    exporter->updateProgress(session);
-  });
+  timerForSavingProgress =
+      core::scheduledTimerInDefaultMode(kProgressPollSeconds, true, [weak, session](core::Timer& timer) {
+        auto exporter = weak.lock();
+        if (!exporter) {
+          timer.invalidate();
+          return;
+        }
+        exporter->updateProgress(session);
+      });
 }
 
 void MaskExporter::updateProgress(const std::shared_ptr<media::AssetExportSession>& session) {
