@@ -233,6 +233,7 @@ void ViewController::updateProjectsValueForResume() {
 void ViewController::makePlayerPause() {
   if (boolPlayerPlaying) playerPausePlay();
   if (isRecording()) stopRecording();
+  boolRecordingShouldStop = true;  // a count-down running now starts no recording
 }
 
 void ViewController::btnNewVideoPressed(const void* sender) {

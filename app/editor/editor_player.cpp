@@ -195,6 +195,7 @@ void ViewController::playerReachEnd() {
       if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) s->timeLastSeek = core::Time::zero();
     });
   viewScrollThumbneil->setContentOffset({0, viewScrollThumbneil->contentOffset().y}, true);
+  if (isRecording()) recordStartStop();
   if (boolPlayerPlaying) playerPausePlay();
 }
 

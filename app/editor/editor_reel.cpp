@@ -3,6 +3,7 @@
 
 #include "app/editor/reel_geometry.h"
 #include "app/editor/view_controller.h"
+#include "reelforge/model/facade/data_controller.h"
 #include "app/services/player_frame_source.h"
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/log.h"
@@ -119,7 +120,53 @@ void ViewController::updateSeekTime() {
   lblSeekTime->setText(reel::timeFormatted(t));
 }
 
-void ViewController::updateTimeLabels() { updateSeekTime(); }
+void ViewController::updateTimeLabels() {
+  updateSeekTime();
+  const double off = viewScrollAudioEditing->contentOffset().x, P = viewProgressBar->center().x;
+  const double W = view()->bounds().size.width;
+  const int64_t count = musicCount();
+  int64_t row = 0;
+  for (auto& sub : viewScrollAudioEditing->subviews()) {
+    auto f = sub->frame();
+    switch (sub->tag()) {
+      case music_rows::kTimeLabelTag: {
+        auto label = std::dynamic_pointer_cast<ui::Label>(sub);
+        if (!label) break;
+        sub->setFrame(core::Rect::make(off + 16 + P, f.origin.y, f.size.width, f.size.height));
+        if (row >= count) break;
+        auto music = dataCntl->getMusicPropertyOfIndex(static_cast<int32_t>(row++));
+        if (!music) break;
+        double into = 0;
+        if (music->flWaveViewPositionX < off) {
+          into = off - music->flWaveViewPositionX;
+          if (!(into < music->flWaveViewLength + 2)) into = music->flWaveViewLength;
+        }
+        label->setText(reel::timeFormatted(getSeekTime(into)));
+        break;
+      }
+      case music_rows::kRecordingTimeLabelTag: {
+        auto label = std::dynamic_pointer_cast<ui::Label>(sub);
+        if (!label) break;
+        sub->setFrame(core::Rect::make(off + 16 + P, f.origin.y, f.size.width, f.size.height));
+        const double h = flLastContentofset - off;
+        if (h >= 0)
+          label->setText(reel::timeFormatted(0));
+        else if (viewAudioRecording && viewAudioRecording->frame().size.width + 2 > -h)
+          label->setText(reel::timeFormatted(getSeekTime(-h)));
+        break;
+      }
+      case music_rows::kNameLabelTag:
+        if (std::dynamic_pointer_cast<ui::Label>(sub))
+          sub->setFrame(core::Rect::make(getPositionXForMusicName(), f.origin.y, f.size.width, f.size.height));
+        break;
+      case music_rows::kEditButtonViewTag:
+        sub->setFrame(core::Rect::make(off + W - 30 - 10, f.origin.y, f.size.width, f.size.height));
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 void ViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
   if (boolPlayerPlaying) playerPausePlay();

@@ -2,6 +2,9 @@
 #include <mutex>
 
 #include "app/editor/view_controller.h"
+#include "app/editor/text_button.h"
+#include "app/editor/audio_editing_view_controller.h"
+#include "app/services/app_bundle.h"
 #include "platform/ui/storyboard.h"
 
 namespace sonvelle {
@@ -16,13 +19,6 @@ constexpr double kPlayheadX = 60;  // the playhead's centre: the clip's start si
 
 ui::Color rgb(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1}; }
 
-std::shared_ptr<ui::Button> textButton(const std::string& title, const core::Rect& frame) {
-  auto b = ui::Button::buttonWithType(ui::ButtonType::Custom);
-  b->setFrame(frame);
-  b->setTitle(title, ui::ControlStateNormal);
-  b->setTitleColor(ui::Color::whiteColor(), ui::ControlStateNormal);
-  return b;
-}
 }  // namespace
 
 void ViewController::registerScene() {
@@ -30,6 +26,7 @@ void ViewController::registerScene() {
   std::call_once(once, [] {
     ui::Storyboard::registerViewController(kStoryboard, kIdentifier,
                                            [](ui::Storyboard&) { return std::make_shared<ViewController>(); });
+    AudioEditingViewController::registerScene(kStoryboard);
   });
 }
 
@@ -115,6 +112,9 @@ void ViewController::buildScene() {
   viewScrollAudioEditing->addSubview(emptyArea);
   viewScrollAudioEditing->addSubview(addMusicArea);
 
+  // The loop pattern's tile, 40 pt high like a row.
+  loopImage = AppBundle::image("m_loop_background");
+
   viewEditMusicContainer = std::make_shared<ui::View>(core::Rect::make(0, toolsY, W, kToolsHeight));
   viewAddMusicGradient = std::make_shared<ui::View>(core::Rect::make(0, 0, W, 8));
   btnAddMusic = textButton("+ Music", core::Rect::make(12, 8, 100, 40));
@@ -135,6 +135,21 @@ void ViewController::buildScene() {
            viewSeekTime, viewThumbneilContainer, viewScrollAudioEditing, viewEditMusicContainer, viewProgressBar})
     viewActionPanel->addSubview(v);
 
+  // Voice recording: the count-down overlay over everything and the stop button beside the bar.
+  viewCountDown = std::make_shared<ui::View>(root->bounds());
+  viewCountDown->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
+  viewCountDown->setHidden(true);
+  imgCountDown = std::make_shared<ui::ImageView>(core::Rect::make(W / 2 - 60, H / 2 - 60, 120, 120));
+  imgCountDown->setContentMode(ui::ContentMode::ScaleAspectFit);
+  viewCountDown->addSubview(imgCountDown);
+  btnRecordPause = textButton("Stop", core::Rect::make(kPlayheadX + 20, 0, 60, 40));
+  btnRecordPause->setBackgroundColor(ui::Color::redColor());
+  btnRecordPause->setCornerRadius(8);
+  btnRecordPause->setHidden(true);
+  btnRecordPause->addTarget(this, "btnRecordingPressed:", ui::ControlEventTouchUpInside,
+                            [this](ui::Control& sender, const ui::Event*) { btnRecordingPressed(&sender); });
+  viewActionPanel->addSubview(btnRecordPause);
+
   viewProgress = std::make_shared<ui::View>(root->bounds());
   viewProgress->setHidden(true);
   viewOnBoardContainer = std::make_shared<ui::View>(root->bounds());
@@ -146,9 +161,9 @@ void ViewController::buildScene() {
   for (auto& v : {viewOnBoard1, viewOnBoard2, viewOnBoard3}) viewOnBoardContainer->addSubview(v);
   viewOnBoardContainer->addSubview(imgViewOnBoard);
 
-  for (auto& v :
-       std::initializer_list<std::shared_ptr<ui::View>>{viewMainVPlayerArea, viewActionPanel, viewTopBar,
-                                                        viewFullScreenVPlayerArea, viewProgress, viewOnBoardContainer})
+  for (auto& v : std::initializer_list<std::shared_ptr<ui::View>>{viewMainVPlayerArea, viewActionPanel, viewTopBar,
+                                                                  viewFullScreenVPlayerArea, viewProgress,
+                                                                  viewOnBoardContainer, viewCountDown})
     root->addSubview(v);
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/audio_editing.h"
 #include "app/editor/clip_editor_contract.h"
 #include "app/editor/edit_tool_container.h"
 #include "app/editor/export_contract.h"
+#include "app/editor/music_placement.h"
+#include "app/editor/music_screen_contract.h"
 #include "app/editor/shell_contract.h"
 #include "app/services/media.h"
 #include "app/services/player_view.h"
@@ -18,8 +21,10 @@
 #include "platform/core/timer.h"
 #include "platform/media/player.h"
 #include "platform/media/player_item.h"
+#include "platform/media/audio_recorder.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_constraint.h"
 #include "platform/ui/scroll_view.h"
@@ -31,6 +36,8 @@ class VideoCompositionProperty;
 }  // namespace reelforge
 
 namespace sonvelle {
+
+class MRWMusicWaveManager;
 
 // The editor's door to analytics: plain events, the feature events and the saved event.
 // The app's event tracker answers it; tests record.
@@ -70,7 +77,11 @@ class ViewController : public ui::ViewController,
                        public ShareViewControllerDelegate,
                        public PlayerViewClearProtocol,
                        public ProjectThumbnailTransitioningProtocol,
-                       public TutorialDelegate {
+                       public TutorialDelegate,
+                       public MusicViewControllerDelegate,
+                       public AudioEditing,
+                       public ui::GestureRecognizerDelegate,
+                       public media::AudioRecorderDelegate {
 public:
   static constexpr const char* kStoryboard = "AppStoryboard";
   static constexpr const char* kIdentifier = "ViewController";
@@ -134,14 +145,92 @@ public:
   void scrollViewDidEndDragging(ui::ScrollView& s, bool willDecelerate) override;
   void scrollViewDidEndDecelerating(ui::ScrollView& s) override;
 
-  // ---- Music rows (built by the music-rows work; nothing yet) ----
-  virtual void changeMusicViews() {}
-  virtual void updateMusicProperty() {}
-  virtual void checkMusicProperty() {}
-  virtual void setGestures() {}
-  virtual void resetAudioEditingViews() {}
-  virtual bool isRecording() const { return false; }
-  virtual void stopRecording() {}
+  // ---- Music intake and placement ----
+  void btnAddMusicPressed(const void* sender);
+  void loadMusicStore();
+  void selectedMusicOfCategoryAtPath(const std::string& name, const std::string& category,
+                                     const core::URL& path) override;
+  void selectedLibraryMusicUrl(const core::URL& url) override;
+  void recordPressedOnMusicViewController(const std::shared_ptr<MusicViewController>& screen) override;
+  void selectedMusic(int64_t index);  // a built-in track
+  void setMusicProperty(const core::URL& url, int32_t type, const std::optional<std::string>& name);
+  std::string getMusicName(const reelforge::MusicProperty& music, int32_t type);
+  void fireEventMusicImprotedOfCategory(const std::string& category, const std::string& type);
+  void updateMusicProperty();
+  void checkMusicProperty();
+  void adjustMusicPanel();
+  double flLastContentofset = 0;
+
+  // ---- Audio rows ----
+  void createMusicViewOfMusicProperty(const std::shared_ptr<reelforge::MusicProperty>& music);
+  void changeMusicViews();
+  void resetAudioEditingViews();
+  void scrollViewDownAnimation();
+  std::shared_ptr<ui::View> getMusicEditingViewForMusicNo(int64_t row);
+  std::shared_ptr<ui::View> getMusicViewForIndex(int64_t tag);
+  double getPositionXForMusicName() const;
+  void calculateLengthOfView(ui::View& view, double start, double end, double x, double y);
+  void updateTimeLabel();
+  void colorSubViews(ui::View& view, double opacity);
+  std::shared_ptr<ui::View> viewFalse;
+  std::shared_ptr<MRWMusicWaveManager> waveCreator;
+  std::shared_ptr<ui::Image> loopImage;
+  bool boolPreventAudioScrollDown = false;
+
+  // ---- Row gestures and the trim hand-off ----
+  void setGestures();
+  void addGesturesOnView(const std::shared_ptr<ui::View>& view);
+  void setTapGesture(const std::shared_ptr<ui::View>& view);
+  void setPanGesture(const std::shared_ptr<ui::View>& view);
+  void setLongPressGesture(const std::shared_ptr<ui::View>& view);
+  bool gestureRecognizerShouldBegin(ui::GestureRecognizer& g) override;
+  bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&,
+                                                                           ui::GestureRecognizer&) override {
+    return true;
+  }
+  void detectTap(ui::GestureRecognizer& g);
+  void handleLongPress(ui::GestureRecognizer& g);
+  void detectPanGesture(ui::GestureRecognizer& g);
+  void taskGestureStart(ui::View& row);
+  void taskGestureEnd(ui::View& row);
+  void updateLoopBackgroundPositionFor();
+  void btnAudioEditingPressed(const ui::Button& button);
+  void showAudioEditingViewControllerForAudio(const ui::View& row);
+  void setTrimmedAudioProperty(const std::shared_ptr<reelforge::MusicProperty>& music, bool deleted) override;
+  void audioTrimmingBacked() override;
+  void audioTrimmingCanceled() override;
+  std::shared_ptr<ui::TapGestureRecognizer> tapGesture;
+  int64_t intTargetView = 0;
+  music_rows::RowDrag rowDrag;  // flPositionX, flDuration and the two snapping latches
+  double flTargetViewLength = 0;
+  std::weak_ptr<ui::ViewController> audiEditingController;
+  bool boolTrimAudioControllerAppear = false;
+  std::shared_ptr<ui::View> viewPadBlurAudio, viewPadBlurRest;  // pad only; absent on phones
+
+  // ---- Voice recording ----
+  void btnRecordingCountDownPressed(const void* sender);
+  void loadRecording();
+  void startRecordingCountDown();
+  void btnRecordingPressed(const void* sender);
+  void recordStartStop();
+  void recordSettings();
+  void checkRecording();
+  bool isRecording() const { return avRecorder && avRecorder->isRecording(); }
+  void stopRecording();
+  void audioRecorderDidFinishRecording(media::AudioRecorder& recorder, bool successfully) override;
+  void deactiveTopButtons();
+  void activeTopButtons();
+  void configureAVAudioSession();
+  std::shared_ptr<media::AudioRecorder> avRecorder;
+  core::Time timeRecordStart = core::Time::zero();
+  double flRecordStartPosition = 0;
+  double recordViewLastX = 0;
+  std::shared_ptr<ui::View> viewAudioRecording;
+  std::shared_ptr<ui::Label> lblRecordingTime;
+  bool boolRecordingShouldStop = false;
+  std::shared_ptr<ui::View> viewCountDown;
+  std::shared_ptr<ui::ImageView> imgCountDown;
+  std::shared_ptr<ui::Button> btnRecordPause;
 
   // ---- Save hand-off ----
   void btnShareVideoPressed(const void* sender);
