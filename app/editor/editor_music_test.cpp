@@ -1,6 +1,8 @@
 // Music on the editor with a 10 s clip (reel L = 120 pt, one second m = 12 pt), generated
 // tones, the virtual clock and injected touches.
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include "app/editor/editor_test_fixture.h"
 #include "app/editor/music_screen_contract.h"
 #include "platform/core/user_defaults.h"
+#include "platform/media/composition.h"
+#include "reelforge/model/video_composition_property.h"
 #include "platform/media/tone_capture_device.h"
 #include "platform/sys/audio_session.h"
 #include "platform/ui/alert.h"
@@ -488,6 +492,36 @@ TEST_F(TrimScreen, DeleteAsksThenTheEditorRemovesTheRecordAndARecordingsFile) {
   EXPECT_NE(editor->avItem, before);
 }
 
+TEST_F(TrimScreen, AFileWithoutDurationGivesNoNaNAndTakesEveryHandleMoveBack) {
+  const auto broken = home.file("broken.m4a");
+  {
+    std::ofstream out(broken);
+    out << "not a sound";
+  }
+  editor->selectedMusicOfCategoryAtPath("broken", "c", core::URL::fileURL(broken));
+  ASSERT_EQ(records(), 1);
+  auto wave = row(0)->subviewWithTag(kWaveTag);
+  EXPECT_EQ(wave->frame().size.width, 0);
+  editor->changeMusicViews();
+  EXPECT_TRUE(std::isfinite(row(0)->frame().origin.x));
+  EXPECT_TRUE(std::isfinite(row(0)->frame().size.width));
+
+  auto trim = open(0);
+  ASSERT_TRUE(trim);
+  dragHandle(trim->viewLeftBar, 80);
+  dragHandle(trim->viewRightBar, -80);
+  EXPECT_EQ(trim->flLeftPosition, 40);
+  EXPECT_EQ(trim->flRightPosition, 340);
+  const auto line = trim->viewSeekProgress->frame();
+  EXPECT_TRUE(std::isfinite(line.origin.x) && std::isfinite(line.size.width));
+  trim->btnPlayMusicPressed(nullptr);
+  for (int i = 0; i < 30; ++i) core::Clock::current().advance(0.01);
+  EXPECT_EQ(trim->viewSeekProgress->frame(), line) << "the progress line stays still";
+  trim->btnDonePressed(nullptr);  // Done still works
+  settle();
+  EXPECT_TRUE(record(0)->boolTrimmed);
+}
+
 // ---- Voice recording ----
 
 class VoiceRecording : public EditorMusic {
@@ -569,9 +603,19 @@ TEST_F(VoiceRecording, TwoRecordingsBecomeNumberedTracksUnderTheRows) {
   EXPECT_NE(entries.find("channels=2"), std::string::npos);
   EXPECT_NEAR(testsupport::probeDuration(first.string(), "a:0"), 2.0, 0.3);
 
-  // The rebuilt composition sounds from the record's start.
-  ASSERT_TRUE(editor->vcp && editor->vcp->avComposition);
+  // The rebuilt composition has the recording's sound from the record's start (2 s).
   EXPECT_EQ(r->timeAppear.value, 60) << "24 pt is 2 s";
+  ASSERT_TRUE(editor->vcp && editor->vcp->avComposition);
+  auto audioTracks = editor->vcp->avComposition->tracksWithMediaType(media::MediaType::Audio);
+  ASSERT_FALSE(audioTracks.empty());
+  auto voice = std::dynamic_pointer_cast<media::MutableCompositionTrack>(audioTracks.back());
+  ASSERT_TRUE(voice);
+  const media::CompositionTrackSegment* sounding = nullptr;
+  for (const auto& segment : voice->segments())
+    if (!segment.isEmpty && !sounding) sounding = &segment;
+  ASSERT_TRUE(sounding);
+  EXPECT_NEAR(sounding->target.start.seconds(), 2, 1.0 / 30);
+  EXPECT_NEAR(sounding->target.duration.seconds(), 2, 0.3);
 
   startRecording();
   record(1);
