@@ -63,38 +63,6 @@ core::Size Label::sizeThatFits(core::Size size) const {
 
 core::Size Label::intrinsicContentSize() const { return sizeThatFits({1e6, 1e6}); }
 
-// ImageView --------------------------------------------------------------------------------
-
-ImageView::ImageView() : ImageView(core::Rect{}) {}
-ImageView::ImageView(const core::Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
-ImageView::ImageView(std::shared_ptr<Image> image) : ImageView(core::Rect{}) {
-  if (image) setFrame(core::Rect{{0, 0}, image->size()});
-  setImage(std::move(image));
-}
-
-void ImageView::setImage(std::shared_ptr<Image> image) {
-  image_ = std::move(image);
-  setNeedsDisplay();
-}
-void ImageView::setHighlightedImage(std::shared_ptr<Image> image) {
-  highlightedImage_ = std::move(image);
-  setNeedsDisplay();
-}
-void ImageView::setHighlighted(bool h) {
-  highlighted_ = h;
-  setNeedsDisplay();
-}
-
-void ImageView::draw(const core::Rect&) {
-  auto img = highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
-  if (!img) return;
-  core::Rect r = rectForContentMode(contentMode(), bounds(), img->size());
-  img->drawInRect(currentContext(), r, 1.0, tintColor());
-}
-
-core::Size ImageView::sizeThatFits(core::Size) const { return image_ ? image_->size() : core::Size{}; }
-core::Size ImageView::intrinsicContentSize() const { return image_ ? image_->size() : core::Size{-1, -1}; }
-
 // ActivityIndicatorView --------------------------------------------------------------------
 
 ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style) : style_(style) {

@@ -6,6 +6,7 @@
 
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -41,30 +42,6 @@ public:
 private:
   std::string text_;
   TextStyle style_;
-};
-
-// Shows an image fitted by the view's content mode; template images take the tint colour.
-class ImageView : public View {
-public:
-  ImageView();
-  explicit ImageView(const core::Rect& frame);
-  explicit ImageView(std::shared_ptr<Image> image);
-
-  std::shared_ptr<Image> image() const { return image_; }
-  void setImage(std::shared_ptr<Image> image);
-  std::shared_ptr<Image> highlightedImage() const { return highlightedImage_; }
-  void setHighlightedImage(std::shared_ptr<Image> image);
-  bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool h);
-
-  void draw(const core::Rect& rect) override;
-  core::Size sizeThatFits(core::Size size) const override;
-  core::Size intrinsicContentSize() const override;
-
-private:
-  std::shared_ptr<Image> image_;
-  std::shared_ptr<Image> highlightedImage_;
-  bool highlighted_ = false;
 };
 
 enum class ActivityIndicatorStyle { Medium = 100, Large = 101, WhiteLarge = 0, White = 1, Gray = 2 };
