@@ -1,0 +1,14 @@
+# Music catalogue: the merged catalogue, track addresses and downloads, the promotion state.
+target_sources(sonvelle_music PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/mrw_fir_data_fetcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_catalogue_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_store_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/track_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content_downloader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/promo_music.cpp)
+target_link_libraries(sonvelle_music PUBLIC platform_cloud platform_net wickbase)
+
+sonvelle_test(NAME music_catalogue_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_store_manager_test.cpp ${CMAKE_CURRENT_LIST_DIR}/content_downloader_test.cpp
+  LIBS sonvelle_music sonvelle_testsupport
+  LABELS unit)
