@@ -12,3 +12,19 @@ sonvelle_test(NAME music_catalogue_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_store_manager_test.cpp ${CMAKE_CURRENT_LIST_DIR}/content_downloader_test.cpp
   LIBS sonvelle_music sonvelle_testsupport
   LABELS unit)
+
+# The track list, its rows and the download overlay.
+target_sources(sonvelle_music PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/preview_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_list_table_view_cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/downloading_progress_view_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_view_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_view_playback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_view_use.cpp)
+target_link_libraries(sonvelle_music PUBLIC sonvelle_services)
+
+sonvelle_test(NAME music_track_list_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/list_view_controller_test.cpp
+  LIBS sonvelle_music sonvelle_testsupport
+  LABELS ui)
+target_compile_definitions(music_track_list_test PRIVATE SONVELLE_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
