@@ -28,3 +28,18 @@ sonvelle_test(NAME music_track_list_test
   LIBS sonvelle_music sonvelle_testsupport
   LABELS ui)
 target_compile_definitions(music_track_list_test PRIVATE SONVELLE_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+
+# The music screen and its tiles.
+target_sources(sonvelle_music PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/music_non_category_cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_category_collection_view_cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_category_section_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_store_view_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_store_my_music.cpp)
+target_link_libraries(sonvelle_music PUBLIC platform_musiclibrary)
+
+sonvelle_test(NAME music_screen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_store_view_controller_test.cpp
+  LIBS sonvelle_music sonvelle_testsupport
+  LABELS ui)
+target_compile_definitions(music_screen_test PRIVATE SONVELLE_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

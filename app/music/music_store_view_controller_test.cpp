@@ -1,0 +1,288 @@
+// The music screen: "Skip", the message for a short catalogue, reload on a catalogue update,
+// "Record", and "My Music" from access to the pick, with the 4 s watchdog.
+#include "app/music/music_store_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/music/music_category_collection_view_cell.h"
+#include "app/music/music_store_manager.h"
+#include "app/services/analytics_client.h"
+#include "app/services/event_tracker.h"
+#include "platform/core/paths.h"
+#include "platform/core/plist.h"
+#include "platform/core/settings.h"
+#include "platform/musiclibrary/authorization.h"
+#include "platform/musiclibrary/media_library.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/test_support.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
+
+namespace sonvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using musiclibrary::AuthorizationStatus;
+
+class RecordingMusicDelegate : public MusicViewControllerDelegate {
+public:
+  void selectedMusicOfCategoryAtPath(const std::string& name, const std::string&, const core::URL&) override {
+    calls.push_back("track " + name);
+  }
+  void recordPressedOnMusicViewController(const std::shared_ptr<MusicViewController>&) override {
+    calls.push_back("record");
+  }
+  void selectedLibraryMusicUrl(const core::URL& url) override { calls.push_back("library " + url.lastPathComponent()); }
+  std::vector<std::string> calls;
+};
+
+core::Value category(const std::string& name, int files) {
+  core::Value c = core::Value::dictionary();
+  c["category"] = name;
+  c["files"] = core::Value::array();
+  for (int i = 0; i < files; ++i) c["files"].push_back(name + " " + std::to_string(i) + ".mp3");
+  return c;
+}
+
+class MusicScreen : public ui::testing::UITest {
+protected:
+  void SetUp() override {
+    UITest::SetUp();
+    previousBundle = core::Paths::bundle();
+    previousHome = core::Paths::home();
+    core::Paths::setBundle(bundle.str());
+    core::Paths::setHome(home.str());
+    core::Settings::resetForTesting();
+    analytics = std::make_shared<RecordingAnalyticsClient>();
+    EventTracker::setClient(analytics);
+    core::Value list = core::Value::dictionary();
+    for (const char* name : {"Basic", "Featured"}) list["Tracks"].push_back(category(name, 1));
+    list["Tracks"].push_back(category("Happy Songs", 3));
+    fs::create_directories(bundle.path() / "sonvelle");
+    ASSERT_TRUE(core::writePlistFile(bundle.file("sonvelle/DefaultMusics.plist"), list));
+    source = std::make_shared<FakeCatalogueSource>();
+    MusicStoreManager::resetForTesting(source);
+    musiclibrary::Authorization::resetForTesting();
+    presenter = std::make_shared<musiclibrary::FakeMediaPickerPresenter>();
+    musiclibrary::MediaPickerPresenter::setShared(presenter);
+    host = std::make_shared<ui::ViewController>();
+    makeWindow(host);
+  }
+  void TearDown() override {
+    screen.reset();
+    nav.reset();
+    UITest::TearDown();
+    musiclibrary::MediaPickerPresenter::setShared(nullptr);
+    musiclibrary::Authorization::resetForTesting();
+    MusicStoreManager::resetForTesting();
+    EventTracker::setClient(nullptr);
+    core::Paths::setBundle(previousBundle);
+    core::Paths::setHome(previousHome);
+    core::Settings::resetForTesting();
+  }
+  void open(bool fromNewProject = false) {
+    MusicStoreViewController::registerScene();
+    screen = std::dynamic_pointer_cast<MusicStoreViewController>(MusicViewController::init());
+    ASSERT_TRUE(screen);
+    screen->setDelegate(delegate);
+    screen->setIsFromNewProjectStart(fromNewProject);
+    nav = std::make_shared<ui::NavigationController>(screen);
+    host->presentViewController(nav, false);
+    idle();
+    window->layoutIfNeeded();
+  }
+  std::shared_ptr<ui::AlertController> alertOn(ui::ViewController& vc) {
+    return std::dynamic_pointer_cast<ui::AlertController>(vc.presentedViewController());
+  }
+  int categoryTiles() { return screen->categoryCollectionView->numberOfItemsInSection(1); }
+
+  testsupport::TempDir bundle{"musicscreen-bundle"};
+  testsupport::TempDir home{"musicscreen-home"};
+  std::string previousBundle, previousHome;
+  std::shared_ptr<RecordingAnalyticsClient> analytics;
+  std::shared_ptr<FakeCatalogueSource> source;
+  std::shared_ptr<musiclibrary::FakeMediaPickerPresenter> presenter;
+  std::shared_ptr<RecordingMusicDelegate> delegate = std::make_shared<RecordingMusicDelegate>();
+  std::shared_ptr<ui::ViewController> host;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::shared_ptr<MusicStoreViewController> screen;
+};
+
+TEST_F(MusicScreen, SkipClosesTheScreenWithoutAnAnswer) {
+  open(true);
+  EXPECT_EQ(screen->btnCancel->titleForState(ui::ControlStateNormal), "Skip");
+  ASSERT_TRUE(screen->sectionHeader);
+  EXPECT_EQ(screen->sectionHeader->btnCancel->titleForState(ui::ControlStateNormal), "Skip");
+  EXPECT_EQ(screen->sectionHeader->labelHeader->text(), "  Select a Music");
+  EXPECT_EQ(analytics->events.at(0).name, "screen_view");
+  screen->sectionHeader->btnCancel->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  advance(1);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_TRUE(delegate->calls.empty());
+}
+
+TEST_F(MusicScreen, MessageWhileAtMostOneCategoryAndReloadOnACatalogueUpdate) {
+  open();
+  EXPECT_EQ(screen->btnCancel->titleForState(ui::ControlStateNormal), "Cancel");
+  EXPECT_EQ(categoryTiles(), 1);
+  EXPECT_FALSE(screen->viewMsg->isHidden());
+  core::Value root = core::Value::dictionary();
+  root["Tracks"].push_back(category("Chill", 2));
+  root["Tracks"].push_back(core::Value(core::Dictionary{{"category", core::Value("No files")}}));
+  source->push(root);
+  EXPECT_EQ(categoryTiles(), 3);
+  EXPECT_TRUE(screen->viewMsg->isHidden());
+  window->layoutIfNeeded();
+  auto tile = std::dynamic_pointer_cast<MusicCategoryCollectionViewCell>(
+      screen->categoryCollectionView->cellForItemAtIndexPath(ui::IndexPath::forItem(2, 1)));
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->lblCategoryName->text(), "No files");
+  EXPECT_EQ(tile->lblCategoryCount->text(), "0");
+}
+
+TEST_F(MusicScreen, RecordOnlyTellsTheDelegateAndACategoryPushesItsList) {
+  open();
+  screen->btnRecordPressed();
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"record"}));
+  EXPECT_EQ(host->presentedViewController(), nav);
+  screen->didSelectItemAtIndexPath(*screen->categoryCollectionView, ui::IndexPath::forItem(0, 1));
+  idle();
+  ASSERT_TRUE(screen->listViewController());
+  EXPECT_EQ(nav->topViewController(), screen->listViewController().get());
+  EXPECT_EQ(screen->listViewController()->categoryName, "Happy Songs");
+}
+
+// The songs of a music folder, by title: readable, cloud-only, protected (CENC), unreadable.
+std::vector<musiclibrary::MediaItemPtr> songs(const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::copy_file(
+      testsupport::fixture("screen-song.mp3", {"-f", "lavfi", "-i", "sine=f=440:d=1", "-metadata", "title=A readable"}),
+      folder / "a.mp3");
+  fs::copy_file(
+      testsupport::fixture("screen-locked.m4a",
+                           {"-f", "lavfi", "-i", "sine=f=440:d=1", "-metadata", "title=B protected", "-c:a", "aac",
+                            "-encryption_scheme", "cenc-aes-ctr", "-encryption_key", "00112233445566778899aabbccddeeff",
+                            "-encryption_kid", "00112233445566778899aabbccddeeff", "-f", "mov"}),
+      folder / "b.m4a");
+  fs::copy_file(folder / "a.mp3", folder / "c.mp3");
+  std::ofstream(folder / "library.json") << R"({"cloudItems": ["c.mp3"]})";
+  std::ofstream(folder / "d.mp3") << "not audio";
+  auto items = musiclibrary::MediaLibrary::scan(folder.string());
+  return items ? *items : std::vector<musiclibrary::MediaItemPtr>{};
+}
+
+TEST_F(MusicScreen, MyMusic) {
+  auto items = songs(home.path() / "Music");
+  ASSERT_EQ(items.size(), 4u);
+  const std::string drm =
+      "The song you selected cannot be used since it is protected by DRM(Digital Rights Management). You have to "
+      "purchase this track from Apple Music to add this track on Sonvelle app.";
+  const std::string cloud =
+      "This audio file is in iCloud and not on your device. Please download it using the music app and then it can be "
+      "used.";
+  struct Case {
+    const char* what;
+    AuthorizationStatus status;
+    std::optional<AuthorizationStatus> answer;  // what a request answers
+    bool pickerComesUp;
+    int pick;  // item to pick, -1 none
+    std::string alertTitle, alertMessage;
+    std::vector<std::string> calls;
+    bool screenStays;
+  };
+  const std::vector<Case> cases = {
+      {"denied", AuthorizationStatus::Denied, {}, false, -1, "Permission Denied", "", {}, true},
+      {"asked and refused",
+       AuthorizationStatus::NotDetermined,
+       AuthorizationStatus::Denied,
+       false,
+       -1,
+       "Permission Denied",
+       "",
+       {},
+       true},
+      {"asked and granted, picker up",
+       AuthorizationStatus::NotDetermined,
+       AuthorizationStatus::Authorized,
+       true,
+       -1,
+       "",
+       "",
+       {},
+       true},
+      {"a readable song", AuthorizationStatus::Authorized, {}, true, 0, "", "", {"library a.mp3"}, false},
+      {"protected", AuthorizationStatus::Authorized, {}, true, 2, "Could not add Audio!", drm, {}, true},
+      {"cloud", AuthorizationStatus::Authorized, {}, true, 1, "Could not add Audio!", cloud, {}, true},
+      {"unreadable",
+       AuthorizationStatus::Authorized,
+       {},
+       true,
+       3,
+       "Could not add Audio!",
+       "Not supported audio format.",
+       {},
+       true},
+      {"picker never comes up",
+       AuthorizationStatus::Authorized,
+       {},
+       false,
+       -1,
+       "Could not open My Music!",
+       "Music app is not installed",
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    musiclibrary::Authorization::resetForTesting();
+    musiclibrary::Authorization::setStatus(c.status);
+    if (c.answer) musiclibrary::Authorization::setRequestHook([a = *c.answer] { return a; });
+    delegate->calls.clear();
+    presenter->presentations = 0;
+    open();
+    screen->didSelectItemAtIndexPath(*screen->categoryCollectionView, ui::IndexPath::forItem(1, 0));
+    core::Clock::current().runUntilIdle();  // the access answer comes from a worker
+    bool asked = presenter->presentations == 1;
+    if (c.pickerComesUp) {
+      ASSERT_TRUE(asked);
+      presenter->finishPresenting();
+      idle();
+      EXPECT_FALSE(screen->isPickerOpening);
+    }
+    advance(4.5);  // past the watchdog
+    std::shared_ptr<ui::AlertController> alert;
+    if (c.pick >= 0) {
+      auto picker = presenter->lastPicker;
+      screen->mediaPickerDidPickMediaItems(*picker, {items[static_cast<size_t>(c.pick)]});
+      advance(1);
+      alert = alertOn(*picker);
+    } else {
+      alert = alertOn(*nav);
+      if (!alert) alert = alertOn(*screen);
+    }
+    EXPECT_EQ(alert ? alert->title() : "", c.alertTitle);
+    if (!c.alertMessage.empty() && alert) EXPECT_EQ(alert->message(), c.alertMessage);
+    EXPECT_EQ(delegate->calls, c.calls);
+    EXPECT_EQ(host->presentedViewController() == nav, c.screenStays);
+    EXPECT_FALSE(screen->tempView);
+    if (host->presentedViewController()) host->dismissViewController(false);
+    idle();
+  }
+}
+
+TEST_F(MusicScreen, Snapshot) {
+  core::Value root = core::Value::dictionary();
+  root["Tracks"].push_back(category("Chill", 2));
+  root["Tracks"].push_back(category("Energetic", 4));
+  open(true);
+  source->push(root);
+  advance(0.3);
+  window->snapshotImage(true, 1)->writePNG(std::string(SONVELLE_BINARY_DIR) + "/music-screen.png");
+}
+
+}  // namespace
+}  // namespace sonvelle
