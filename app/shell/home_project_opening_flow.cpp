@@ -320,28 +320,27 @@ void HomeProjectOpeningFlow::resetRequiredThingsForProjectUpdate() {
 
 void HomeProjectOpeningFlow::projectCreationCompleteWithSuccess(bool success) {
   if (!success) return;
-  auto grid = colViewProject();
-  if (!grid) return;
-  grid->setContentOffset({0, -grid->contentInset().top}, true);
-  grid->insertItemAtIndex(ui::IndexPath::forItem(0, 0));
-  intSelectedProject = 0;
-  rectSelectedImg = gridFrameInHome(ui::IndexPath::forItem(0, 0));
-  showThumbnailOverSelectedCell(filteredThumbnailImage(clipOf(ProjectManager::shared()->projectAtIndex(0))),
-                                rectSelectedImg);
-  updateMyProjectSection();
+  showNewProjectAtFront([] { return filteredThumbnailImage(clipOf(ProjectManager::shared()->projectAtIndex(0))); });
 }
 
 void HomeProjectOpeningFlow::projectCreatedWithImage(const reelforge::Image& image) {
-  auto manager = ProjectManager::shared();
-  manager->createNewProject({.thumbImage = image});
+  ProjectManager::shared()->createNewProject({.thumbImage = image});
+  showNewProjectAtFront([] {
+    auto first = ProjectManager::shared()->projectAtIndex(0);
+    return first ? imageFromPixelBuffer(first->thumbImage()) : nullptr;
+  });
+}
+
+// The strip back at its start, the new project slid in at item 0 and selected, its thumbnail
+// over it (where the closing transition will land).
+void HomeProjectOpeningFlow::showNewProjectAtFront(const std::function<std::shared_ptr<ui::Image>()>& thumbnail) {
   auto grid = colViewProject();
   if (!grid) return;
   grid->setContentOffset({0, -grid->contentInset().top}, true);
   grid->insertItemAtIndex(ui::IndexPath::forItem(0, 0));
   intSelectedProject = 0;
   rectSelectedImg = gridFrameInHome(ui::IndexPath::forItem(0, 0));
-  auto first = manager->projectAtIndex(0);
-  showThumbnailOverSelectedCell(first ? imageFromPixelBuffer(first->thumbImage()) : nullptr, rectSelectedImg);
+  showThumbnailOverSelectedCell(thumbnail(), rectSelectedImg);
   updateMyProjectSection();
 }
 

@@ -97,6 +97,7 @@ private:
   void lookupImageArrived(const std::string& bytes);
   void showPreview(const std::shared_ptr<ui::Image>& thumbnail);
   void removePreview();
+  void showNewProjectAtFront(const std::function<std::shared_ptr<ui::Image>()>& thumbnail);
 
   std::shared_ptr<ui::ImageView> imgViewSelectedProj_ = std::make_shared<ui::ImageView>();
   PendingLookup pending_;
