@@ -4,11 +4,9 @@
 
 #include "app/clip-editor/category_collection_view.h"
 #include "app/services/app_bundle.h"
-#include "app/services/player_frame_source.h"
 #include "app/services/snvl_data_controller.h"
 #include "app/services/snvl_feature_events.h"
 #include "platform/core/log.h"
-#include "platform/media/image_generator.h"
 #include "platform/ui/storyboard.h"
 #include "wickbase/internet_connection.h"
 
@@ -171,27 +169,17 @@ void TrimControllerView::setGesture(const std::shared_ptr<ui::View>& bar) {
 void TrimControllerView::updateVideoReel() {
   updateViewFrames();
   if (!videoProperty_ || !videoProperty_->avVideoAsset) return;
-  for (auto& sub : std::vector<std::shared_ptr<ui::View>>(viewTrimmer->subviews())) sub->removeFromSuperview();
   core::Time duration = actualTimeEnd_ - actualTimeStart_;
   SlowMoMapping slow;
   if (SlowMoMapping::of(*videoProperty_, &slow)) duration = slow.length;
-  double width = viewTrimmer->bounds().size.width;
-  int count = static_cast<int>(width / 25) / 2;  // one picture per 50 points
+  int count = static_cast<int>(viewTrimmer->bounds().size.width / 25) / 2;  // one picture per 50 points
   if (count <= 0) return;
-  auto generator = media::AssetImageGenerator::assetImageGeneratorWithAsset(videoProperty_->avVideoAsset);
-  generator->appliesPreferredTrackTransform = true;
-  double height = viewTrimmer->bounds().size.height;
-  generator->maximumSize = {200, height * 4};
-  double step = width / count;
-  for (int i = 0; i < count; ++i) {
-    core::Time at = actualTimeStart_ + core::Time::makeWithSeconds(duration.seconds() * i / count, actualTimeScale_);
-    auto frame = generator->copyCGImageAtTime(at);
-    auto image = std::make_shared<ui::ImageView>(core::Rect{step * i, 0, step, height});
-    image->setContentMode(ui::ContentMode::ScaleAspectFill);
-    image->setClipsToBounds(true);
-    if (frame) image->setImage(imageFromPixelBuffer(frame));
-    viewTrimmer->addSubview(image);
-  }
+  // The strip is drawn at the origin and put back where it was.
+  const core::Rect frame = viewTrimmer->frame();
+  viewTrimmer->setFrame({{0, 0}, frame.size});
+  SNVLDataController::sharedInstance()->getDataController()->generateThumbnailOnView(
+      viewTrimmer, videoProperty_->avVideoAsset, actualTimeStart_, duration, count);
+  viewTrimmer->setFrame(frame);
   viewTrimmer->setClipsToBounds(true);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/media/audio_output.h"
 #include "platform/media/shared_audio_output.h"
 #include "platform/ui/test_support.h"
+#include "testsupport/main_queue_wait.h"
 #include "testsupport/media_fixtures.h"
 #include "testsupport/temp_dir.h"
 #include "wickbase/internet_connection.h"
@@ -137,6 +138,13 @@ TEST_F(VideoEditScreenTest, TrimOpensOnLongClipsAndFallsBackToFiltersOnShortOnes
   EXPECT_TRUE(shown(screen_->viewTrimPanel));
   EXPECT_TRUE(screen_->vEditToolContainer->btnToolTrim->isSelected());
   EXPECT_TRUE(alerts_.empty());
+  // The reel's pictures fade in as the generator hands them over.
+  auto reel = screen_->vEditToolContainer->trimControllerView->viewTrimmer;
+  EXPECT_TRUE(testsupport::drainMainQueueUntil([&] {
+    const auto& pictures = reel->layer()->sublayers();
+    return !pictures.empty() &&
+           std::all_of(pictures.begin(), pictures.end(), [](const auto& l) { return l->opacity() == 1.0; });
+  }));
   snapshot("trim");
   screen_->vEditToolContainer->btnToolPressed(screen_->vEditToolContainer->btnToolVolume);
   advance(0.5);

@@ -6,11 +6,11 @@
 #include "platform/media/player.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layer.h"
+#include "reelforge/model/facade/pixel_image.h"
 
 namespace sonvelle {
 
-// A BGRA pixel buffer as an image of the same pixels (null for null).
-std::shared_ptr<ui::Image> imageFromPixelBuffer(const std::shared_ptr<media::PixelBuffer>& buffer);
+using reelforge::imageFromPixelBuffer;
 
 // Lets a player layer draw a media player: each draw takes the frame due now from the player's
 // preview queue, never decoding or waiting; the image is remade only when the frame changed.

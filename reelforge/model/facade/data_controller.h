@@ -20,6 +20,11 @@
 #include "reelforge/model/facade/track_info.h"
 #include "reelforge/model/facade/timeline_types.h"
 
+namespace ui {
+class View;
+class Layer;
+}  // namespace ui
+
 namespace reelforge {
 
 class MRWVideoCompositionInstruction;
@@ -232,6 +237,16 @@ public:
   void updateColViewVideoCellImage(const VideoPropertyPtr& clip);
   // The frame at the clip's timeStart, at most twice `size`.
   Image generateThumbImageOfVideoProperty(const VideoPropertyPtr& clip, core::Size size);
+  // A filmstrip of the span on the view: one layer per picture, side by side, fading in as the
+  // pictures arrive (on the main thread). A count of 0 chooses it from the length. Always true.
+  bool generateThumbnailOnView(const std::shared_ptr<ui::View>& view, const std::shared_ptr<media::Asset>& asset,
+                               core::Time start, core::Time duration, int64_t imageCount);
+  // Placement helpers of the older placement design; no screen calls them.
+  void alignThumnail(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& container,
+                     core::Rect frame, int64_t alignNo, bool animated);
+  core::AffineTransform composeInstructionsOfVideo(const VideoPropertyPtr& clip, const std::shared_ptr<ui::View>& thumbnail,
+                                                   const std::shared_ptr<ui::View>& playerView, core::Rect playerFrame);
+  std::shared_ptr<ui::Layer> buildCALayerForPlaying(bool forPlaying);
   // The clip's preferred transform followed by an aspect fit into the record's render size.
   core::AffineTransform getTransformForVideoProperty(const VideoPropertyPtr& clip,
                                                      const std::shared_ptr<VideoCompositionProperty>& rec) const;
