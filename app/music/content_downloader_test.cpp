@@ -119,7 +119,8 @@ TEST_F(TrackDownload, FailuresCarryTheSystemCodeAndLeaveNoFile) {
   EXPECT_EQ(missing->error->code, 404);
   EXPECT_FALSE(missing->location);
 
-  server->control("/_control/set?path=/contents/tracks/Happy%20Songs/Sunny%20Day.mp3&throttle=65536");
+  // The control query is decoded once, hence "%2520" for the path's "%20".
+  server->control("/_control/set?path=/contents/tracks/Happy%2520Songs/Sunny%2520Day.mp3&throttle=65536");
   auto cancelled = start(sunnyDay(), [this] { downloader->cancelDownloadContent(); });
   ASSERT_TRUE(cancelled->error);
   EXPECT_EQ(cancelled->error->code, -999);
