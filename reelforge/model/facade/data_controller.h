@@ -23,6 +23,7 @@
 namespace ui {
 class View;
 class Layer;
+class Color;
 }  // namespace ui
 
 namespace reelforge {
@@ -244,9 +245,12 @@ public:
   // Placement helpers of the older placement design; no screen calls them.
   void alignThumnail(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& container,
                      core::Rect frame, int64_t alignNo, bool animated);
-  core::AffineTransform composeInstructionsOfVideo(const VideoPropertyPtr& clip, const std::shared_ptr<ui::View>& thumbnail,
+  core::AffineTransform composeInstructionsOfVideo(const VideoPropertyPtr& clip,
+                                                   const std::shared_ptr<ui::View>& thumbnail,
                                                    const std::shared_ptr<ui::View>& playerView, core::Rect playerFrame);
   std::shared_ptr<ui::Layer> buildCALayerForPlaying(bool forPlaying);
+  // A new two-colour gradient (top to bottom) over the view's bounds, behind everything on it.
+  void setGradientColor(const ui::Color& from, const ui::Color& to, const std::shared_ptr<ui::View>& view);
   // The clip's preferred transform followed by an aspect fit into the record's render size.
   core::AffineTransform getTransformForVideoProperty(const VideoPropertyPtr& clip,
                                                      const std::shared_ptr<VideoCompositionProperty>& rec) const;

@@ -192,4 +192,13 @@ core::AffineTransform DataController::composeInstructionsOfVideo(const VideoProp
 
 std::shared_ptr<ui::Layer> DataController::buildCALayerForPlaying(bool) { return nullptr; }
 
+void DataController::setGradientColor(const ui::Color& from, const ui::Color& to,
+                                      const std::shared_ptr<ui::View>& view) {
+  if (!view) return;
+  auto gradient = ui::GradientLayer::make();
+  gradient->setFrame(view->bounds());
+  gradient->setColors({from, to});
+  view->layer()->insertSublayer(gradient, 0);
+}
+
 }  // namespace reelforge

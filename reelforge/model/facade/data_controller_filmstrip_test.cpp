@@ -65,5 +65,23 @@ TEST_F(FilmstripTest, AFileWithoutVideoLeavesEverySlotTransparent) {
   for (auto& l : slots(*view)) EXPECT_EQ(l->opacity(), 0.0);
 }
 
+// The gradient goes behind what the view already shows, red at the top to blue at the bottom.
+TEST_F(FilmstripTest, AGradientBackgroundGoesBehindEverythingOnTheView) {
+  auto view = std::make_shared<ui::View>(core::Rect{0, 0, 40, 100});
+  auto badge = std::make_shared<ui::View>(core::Rect{0, 40, 10, 20});
+  badge->setBackgroundColor(ui::Color{0, 1, 0, 1});
+  view->addSubview(badge);
+  dc_->setGradientColor(ui::Color{1, 0, 0, 1}, ui::Color{0, 0, 1, 1}, view);
+  ASSERT_EQ(view->layer()->sublayers().front()->frame(), view->bounds());
+  auto image = view->snapshotImage(true, 1);
+  ASSERT_TRUE(image);
+  const ui::Color top = image->pixel(30, 1), bottom = image->pixel(30, 98), badgePixel = image->pixel(5, 50);
+  EXPECT_GT(top.red, 0.9);
+  EXPECT_LT(top.blue, 0.1);
+  EXPECT_GT(bottom.blue, 0.9);
+  EXPECT_LT(bottom.red, 0.1);
+  EXPECT_GT(badgePixel.green, 0.9);  // the subview stays in front
+}
+
 }  // namespace
 }  // namespace reelforge
