@@ -46,7 +46,7 @@ void PromotionSource::readOnce(Answer first, Answer) {
 }
 
 std::shared_ptr<PromotionViewer> PromotionSource::embedInView(const std::shared_ptr<ui::View>&,
-                                                              const std::vector<Promotion>&) {
+                                                              const std::vector<PromotionInfo>&) {
   return nullptr;
 }
 
@@ -62,18 +62,18 @@ void RecordingPromotionSource::readOnce(Answer firstAnswer, Answer changeAnswer)
 }
 
 std::shared_ptr<PromotionViewer> RecordingPromotionSource::embedInView(const std::shared_ptr<ui::View>&,
-                                                                       const std::vector<Promotion>& promotions) {
+                                                                       const std::vector<PromotionInfo>& promotions) {
   auto viewer = std::make_shared<Viewer>();
   viewer->updates.push_back(promotions.size());
   viewers.push_back(viewer);
   return viewer;
 }
 
-void RecordingPromotionSource::answerFirst(const std::vector<Promotion>& promotions) {
+void RecordingPromotionSource::answerFirst(const std::vector<PromotionInfo>& promotions) {
   if (first) first(promotions);
 }
 
-void RecordingPromotionSource::change(const std::vector<Promotion>& promotions) {
+void RecordingPromotionSource::change(const std::vector<PromotionInfo>& promotions) {
   if (onChange) onChange(promotions);
 }
 

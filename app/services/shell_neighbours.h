@@ -47,13 +47,13 @@ public:
 };
 
 // One promotion record as the database holds it (its fields are the promotions' owner's).
-using Promotion = core::Value;
+using PromotionInfo = core::Value;
 
 // The promotion carousel shown in a host view.
 class PromotionViewer {
 public:
   virtual ~PromotionViewer() = default;
-  virtual void updateContentViewerWithContents(const std::vector<Promotion>& promotions) = 0;
+  virtual void updateContentViewerWithContents(const std::vector<PromotionInfo>& promotions) = 0;
   virtual void contentDidEmpty() = 0;
   virtual void setAutoScrollEnable(bool enable) = 0;
 };
@@ -63,11 +63,11 @@ public:
 class PromotionSource {
 public:
   virtual ~PromotionSource() = default;
-  using Answer = std::function<void(const std::vector<Promotion>& promotions)>;
+  using Answer = std::function<void(const std::vector<PromotionInfo>& promotions)>;
   virtual void readOnce(Answer first, Answer onChange);
   // Embeds a carousel of the promotions into the host view; null when none can be shown.
   virtual std::shared_ptr<PromotionViewer> embedInView(const std::shared_ptr<ui::View>& host,
-                                                       const std::vector<Promotion>& promotions);
+                                                       const std::vector<PromotionInfo>& promotions);
 
   static std::shared_ptr<PromotionSource> shared();
   static void setShared(std::shared_ptr<PromotionSource> source);  // null: back to the default
@@ -78,7 +78,7 @@ class RecordingPromotionSource : public PromotionSource {
 public:
   class Viewer : public PromotionViewer {
   public:
-    void updateContentViewerWithContents(const std::vector<Promotion>& p) override { updates.push_back(p.size()); }
+    void updateContentViewerWithContents(const std::vector<PromotionInfo>& p) override { updates.push_back(p.size()); }
     void contentDidEmpty() override { ++emptied; }
     void setAutoScrollEnable(bool enable) override { autoScroll = enable; }
     std::vector<size_t> updates;
@@ -87,9 +87,9 @@ public:
   };
   void readOnce(Answer first, Answer onChange) override;
   std::shared_ptr<PromotionViewer> embedInView(const std::shared_ptr<ui::View>& host,
-                                               const std::vector<Promotion>& promotions) override;
-  void answerFirst(const std::vector<Promotion>& promotions);
-  void change(const std::vector<Promotion>& promotions);
+                                               const std::vector<PromotionInfo>& promotions) override;
+  void answerFirst(const std::vector<PromotionInfo>& promotions);
+  void change(const std::vector<PromotionInfo>& promotions);
 
   Answer first;
   Answer onChange;

@@ -229,23 +229,23 @@ void AllProjectViewController::initDynamicContentView() {
   std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
   auto self = [weakSelf] { return std::static_pointer_cast<AllProjectViewController>(weakSelf.lock()); };
   PromotionSource::shared()->readOnce(
-      [self](const std::vector<Promotion>& promotions) {
+      [self](const std::vector<PromotionInfo>& promotions) {
         if (auto home = self(); home && !promotions.empty()) home->embedPromotionViewer(promotions);
       },
-      [self](const std::vector<Promotion>& promotions) {
+      [self](const std::vector<PromotionInfo>& promotions) {
         if (auto home = self()) home->promotionsChanged(promotions);
       });
 }
 
-void AllProjectViewController::embedPromotionViewer(const std::vector<Promotion>& promotions) {
+void AllProjectViewController::embedPromotionViewer(const std::vector<PromotionInfo>& promotions) {
   auto host = viewPromotionContainer.lock();
   if (!host) return;
-  viewerHold_ = PromotionSource::shared()->embedInView(host, promotions);
-  contentViewer = viewerHold_;
-  if (viewerHold_) viewerHold_->setAutoScrollEnable(false);
+  auto viewer = PromotionSource::shared()->embedInView(host, promotions);
+  contentViewer = viewer;
+  if (viewer) viewer->setAutoScrollEnable(false);
 }
 
-void AllProjectViewController::promotionsChanged(const std::vector<Promotion>& promotions) {
+void AllProjectViewController::promotionsChanged(const std::vector<PromotionInfo>& promotions) {
   auto viewer = contentViewer.lock();
   if (promotions.empty()) {
     if (viewer) viewer->contentDidEmpty();

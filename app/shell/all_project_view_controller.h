@@ -100,6 +100,7 @@ public:
   core::Rect rectSelectedImg;
   std::shared_ptr<ui::ViewController> viewController;     // the editor, made when first opened
   std::shared_ptr<ui::ViewController> selectedProjectVC;  // the project preview while shown
+  // Weak: the host view keeps the carousel alive, and a carousel that slid away is gone.
   std::weak_ptr<PromotionViewer> contentViewer;
   std::shared_ptr<ui::ViewController> settingsVc;
   std::shared_ptr<VideoLaunchScreenVC> videoLaunchScreenVC;
@@ -114,13 +115,12 @@ public:
 
 private:
   void observeNotifications();
-  void embedPromotionViewer(const std::vector<Promotion>& promotions);
-  void promotionsChanged(const std::vector<Promotion>& promotions);
+  void embedPromotionViewer(const std::vector<PromotionInfo>& promotions);
+  void promotionsChanged(const std::vector<PromotionInfo>& promotions);
   std::shared_ptr<ui::ViewController> settingsController();
   void runTasksOnce();
 
   std::shared_ptr<HomeProjectFlow> projectFlow_;
-  std::shared_ptr<PromotionViewer> viewerHold_;  // the viewer lives while shown
   core::Rect settingsFrame_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/services/app_info.h"
 #include "app/shell/all_project_view_controller.h"
+#include "app/shell/dynamic_content_viewer.h"
 #include "app/shell/settings_screen.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/ui/label.h"
@@ -72,6 +73,7 @@ void registerShellScenes() {
         PlaceholderSettingsViewController::kStoryboard, PlaceholderSettingsViewController::kIdentifier,
         [](ui::Storyboard&) { return std::make_shared<PlaceholderSettingsViewController>(); });
   ui::Nib::registerNib("LaunchScreen", makeLaunchScreen);
+  PromotionSource::setShared(std::make_shared<CarouselPromotionSource>());
 }
 
 }  // namespace sonvelle

@@ -178,9 +178,10 @@ ObserverHandle Database::addObserver(const std::vector<std::string>& parts, Snap
       auto observer = std::find_if(observers.begin(), observers.end(), [&](auto& o) { return o.handle == handle; });
       if (observer == observers.end()) return;
       auto call = observer->callback;
-      if (observer->once) self->removeObserver(handle);
+      // The snapshot first: removing the last observer of a path drops its listener.
       DataSnapshot snapshot(found->second->parts.empty() ? "" : found->second->parts.back(),
                             withSparseLists(resolveContentAddresses(found->second->value)));
+      if (observer->once) self->removeObserver(handle);
       call(snapshot);
     });
   }

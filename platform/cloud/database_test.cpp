@@ -94,6 +94,12 @@ TEST_F(DatabaseTest, WithoutAnAddressTheMirrorCatalogueIsDeliveredWithoutAConnec
   EXPECT_EQ(value["FilterURL"][0]["URL"].stringValue(), base + "Filters/");
   EXPECT_TRUE(fake->requests().empty());
 
+  // A single read of a path nobody else observes (its listener goes with the read).
+  std::optional<core::Value> once;
+  database->reference().child("FilterURL").observeSingleEvent([&](const DataSnapshot& s) { once = s.value(); });
+  ASSERT_TRUE(runMainUntil([&] { return once.has_value(); }));
+  EXPECT_EQ((*once)[0]["URL"].stringValue(), base + "Filters/");
+
   // A missing or malformed document still answers, with nothing in it.
   ASSERT_TRUE(core::writeFileAtomically(dir_.file("bundle/content/database.json"), "{ broken"));
   EXPECT_EQ(observe(Database::create({.client = fake})->reference(), 1).front(), "null");

@@ -1,0 +1,11 @@
+# Promotions and their carousel, settings, the tutorial and the shell's helpers.
+target_sources(sonvelle_shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/promotion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/promotion_container.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dynamic_content.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dynamic_content_viewer.cpp)
+target_link_libraries(sonvelle_shell PUBLIC platform_net snapwell)
+
+sonvelle_test(NAME promotions_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/promotion_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dynamic_content_viewer_test.cpp
+  LIBS sonvelle_shell sonvelle_testsupport LABELS ui)
