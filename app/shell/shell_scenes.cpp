@@ -3,6 +3,7 @@
 #include "app/services/app_info.h"
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/dynamic_content_viewer.h"
+#include "app/shell/settings_view_controller.h"
 #include "app/shell/settings_screen.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/ui/label.h"
@@ -68,6 +69,7 @@ void registerShellScenes() {
                                          [](ui::Storyboard&) { return std::make_shared<AllProjectViewController>(); });
   ui::Storyboard::registerViewController(VideoLaunchScreenVC::kStoryboard, VideoLaunchScreenVC::kIdentifier,
                                          [](ui::Storyboard&) { return std::make_shared<VideoLaunchScreenVC>(); });
+  registerSettingsScene();
   if (!ui::Storyboard::exists(PlaceholderSettingsViewController::kStoryboard))
     ui::Storyboard::registerViewController(
         PlaceholderSettingsViewController::kStoryboard, PlaceholderSettingsViewController::kIdentifier,
