@@ -1,5 +1,6 @@
 // Home on the virtual clock: the start-up fetch and its tasks, appearances, the first-launch
 // picker, settings and promotions.
+#include "app/shell/settings_view_controller.h"
 #include "app/shell/shell_test_fixture.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/ui/navigation_controller.h"
@@ -135,7 +136,9 @@ TEST_F(Home, SettingsSlideUpFromThreeQuartersAndDownWhenClosed) {
   auto settings = home->settingsVc;
   ASSERT_TRUE(settings);
   EXPECT_EQ(findEvent("Clicked")->parameters->at("button_name"), "menu_button");
-  EXPECT_EQ(dynamic_cast<PlaceholderSettingsViewController*>(settings.get())->reloads, 1);
+  auto* page = dynamic_cast<SettingsViewController*>(settings.get());
+  ASSERT_TRUE(page);  // the real page, not the placeholder
+  EXPECT_EQ(page->settingsTableView.lock()->numberOfSections(), 4);
   EXPECT_EQ(settings->view()->superview(), home->view().get());
   auto layer = settings->view()->layer();
   EXPECT_DOUBLE_EQ(layer->presentationPosition().y, height * 0.75 + height / 2);  // starts three quarters down
@@ -149,7 +152,7 @@ TEST_F(Home, SettingsSlideUpFromThreeQuartersAndDownWhenClosed) {
   EXPECT_EQ(settings->view()->alpha(), 1);
   EXPECT_DOUBLE_EQ(layer->presentationPosition().y, height / 2);
 
-  dynamic_cast<PlaceholderSettingsViewController*>(settings.get())->closePressed();
+  page->btnClosePressed();
   advance(0.1);
   EXPECT_EQ(settings->view()->superview(), home->view().get());
   advance(0.25);
