@@ -111,7 +111,8 @@ void VideoEditScreen::loadView() {
   filterView = std::make_shared<ui::View>(panel);
   viewTrimPanel = std::make_shared<ui::View>(panel);
   viewVolumePanel = std::make_shared<ui::View>(panel);
-  viewAIEffect = std::make_shared<ui::View>(panel);  // the AI tool's panel stays empty for now
+  aiEffectPanel = AiEffectPanel::make(panel);
+  viewAIEffect = aiEffectPanel;
   for (auto& p : {viewAIEffect, viewVolumePanel, viewTrimPanel, filterView}) viewEditPanelContainer_->addSubview(p);
 
   categoryCollectionView = CategoryCollectionView::make({0, 6, width, 36});
@@ -142,6 +143,8 @@ void VideoEditScreen::viewDidLoad() {
   filterCollectionView->customDelegate = self<FilterCollectionViewDelegate>();
   videoplayer_->singleVideoPlayerViewDelegate = self<SingleVideoPlayerViewDelegate>();
   vEditToolContainer->viewController = self<VideoEditToolHost>();
+  connectAIEffectPanel();
+  selectionStartTime = core::Time::invalid();
   if (!core::UserDefaults::standard().hasKey(kAIEffectPanelOpenedKey)) {
     aiEffectIndicator->setCornerRadius(4);
     aiEffectIndicator->setHidden(false);
@@ -197,8 +200,13 @@ void VideoEditScreen::initializeViews() {
   reinitRequiredThingsWithVideoPlayer(std::make_shared<int>(1));
   setInitialFilterSelection();
   auto& center = core::NotificationCenter::defaultCenter();
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
   appObservers_.push_back(center.addObserver(
-      ui::ApplicationWillResignActiveNotification, nullptr, [](const core::Notification&) {}, this));
+      ui::ApplicationWillResignActiveNotification, nullptr,
+      [weak](const core::Notification&) {
+        if (auto me = std::static_pointer_cast<VideoEditScreen>(weak.lock())) me->appWillResignActive();
+      },
+      this));
   appObservers_.push_back(center.addObserver(
       ui::ApplicationDidBecomeActiveNotification, nullptr, [](const core::Notification&) {}, this));
 }

@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "app/clip-editor/ai_effect_panel.h"
 #include "app/clip-editor/category_collection_view.h"
 #include "app/clip-editor/filter_collection_view.h"
 #include "app/clip-editor/filter_selection.h"
 #include "app/clip-editor/filter_thumbnails.h"
+#include "app/clip-editor/human_mask_generator.h"
 #include "app/clip-editor/single_video_player_view.h"
 #include "app/clip-editor/video_edit_tool_container.h"
 #include "app/editor/clip_editor_contract.h"
@@ -23,7 +25,10 @@ class VideoEditScreen : public VideoEditViewController,
                         public FilterCollectionViewDelegate,
                         public CategoryCollectionViewDelegate,
                         public SingleVideoPlayerViewDelegate,
-                        public VideoEditToolHost {
+                        public VideoEditToolHost,
+                        public EffectCVDelegate,
+                        public TimelineViewDelegate,
+                        public HumanMaskGeneratorDelegate {
 public:
   static void registerScreen();
   ~VideoEditScreen() override;
@@ -63,8 +68,28 @@ public:
   void updatePlayer();
   void updateVideoPlayerAudioMix() override;
   void playPressed() override {}
-  void syncPlayerProgress(double, bool) override {}
-  void playerReachEnd() override {}
+  void syncPlayerProgress(double seconds, bool manual) override;
+  void playerReachEnd() override;
+
+  // AI effects: the person mask, and ranges recorded from the picker's holds.
+  void prepareForAIEffect() override;
+  void resetAIEffectTimelineView() override;
+  void maskGenerationCompletedWithUrl(const std::optional<core::URL>& url) override;
+  void setViewsAfterMaskGeneration();
+  void appWillResignActive();
+  void startFilterSelectionWithIntIndex(int64_t row) override;
+  void endFilterSelectionWithIntIndex(int64_t row) override;
+  void updatePlayerThumb() override;
+  core::Time getCMTimeWithSeconds(double seconds) const;
+  // The player time noted when a mask export starts, one for the process.
+  static core::Time& maskResumeTime();
+
+  // Timeline questions.
+  void pausePlayer() override;
+  void isVideoTrimmedWithCompletion(const std::function<void(bool)>& completion) override;
+  void getPlayerCurrentTimeWithCompletion(const std::function<void(core::Time)>& completion) override;
+  void setPlayerSeekTimeToTime(core::Time time) override;
+  void updateLastflPlayerTimeofScrollWithFlPlayerTime(double seconds) override { lastflPlayerTimeOfScroll = seconds; }
 
   // Tool bar host.
   std::shared_ptr<SingleVideoPlayerView> videoplayer() override { return videoplayer_; }
@@ -83,6 +108,7 @@ public:
   std::shared_ptr<VideoEditToolContainer> vEditToolContainer;
   std::shared_ptr<CategoryCollectionView> categoryCollectionView;
   std::shared_ptr<FilterCollectionView> filterCollectionView;
+  std::shared_ptr<AiEffectPanel> aiEffectPanel;
 
   std::string initialPanel;
   std::shared_ptr<ui::Image> prevFilterImage;
@@ -91,6 +117,9 @@ public:
   bool boolShareViewPresented = false;
   bool boolEnableLayoutSubviewsAdjustments = false;
   bool isVideoTrimmed = false;
+  core::Time selectionStartTime = core::Time::invalid();
+  double lastflPlayerTimeOfScroll = 0;
+  std::shared_ptr<HumanMaskGenerator> humanGenerator;
   FilterSelection selection;
   FilterThumbnails thumbnails;
 
@@ -104,6 +133,8 @@ private:
   void closeAfterDelay();
   void doCleanupAndDismissViewController();
   void applyFilter();
+  void connectAIEffectPanel();
+  core::Time playerTime() const;
   std::shared_ptr<media::MutableAudioMix> getAudioMixFor(const media::Asset& composition);
   template <class T>
   std::shared_ptr<T> self();

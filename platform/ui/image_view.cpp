@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/core/clock.h"
 #include "platform/core/timer.h"
 
 namespace ui {
@@ -51,10 +50,11 @@ double ImageView::cycleSeconds() const {
 void ImageView::startAnimating() {
   if (currentFrames().empty()) return;
   stopAnimating();
-  animationStart_ = core::Clock::current().now();
+  animating_ = true;
+  animationStart_ = layerClock_.currentTime();
   frame_ = 0;
-  // Ticks only redraw; the frame shown is worked out from the clock, so coalesced ticks
-  // never slow the cycle down.
+  // Ticks only redraw; the frame shown is worked out from the layer clock, so coalesced ticks
+  // never slow the cycle down and a paused clock holds the frame.
   std::weak_ptr<View> weakSelf = weak_from_this();
   double interval = cycleSeconds() / static_cast<double>(currentFrames().size());
   timer_ = core::Timer::scheduled(interval, true, [weakSelf](core::Timer& timer) {
@@ -68,8 +68,8 @@ void ImageView::startAnimating() {
 void ImageView::stopAnimating() {
   if (timer_) timer_->invalidate();
   timer_.reset();
-  if (animationStart_ < 0) return;
-  animationStart_ = -1;
+  if (!animating_) return;
+  animating_ = false;
   frame_ = 0;
   setNeedsDisplay();
 }
@@ -78,7 +78,7 @@ void ImageView::tick() {
   const auto& frames = currentFrames();
   if (frames.empty()) return stopAnimating();
   double cycle = cycleSeconds();
-  double elapsed = core::Clock::current().now() - animationStart_;
+  double elapsed = layerClock_.currentTime() - animationStart_;
   double cycles = cycle > 0 ? elapsed / cycle : 0;
   // A small tolerance keeps a tick landing exactly on a frame boundary on that frame.
   cycles += 1e-9;

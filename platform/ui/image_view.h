@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/image.h"
+#include "platform/ui/layer_clock.h"
 #include "platform/ui/view.h"
 
 namespace core {
@@ -14,7 +15,7 @@ namespace ui {
 
 // Shows an image fitted by the view's content mode; template images take the tint colour.
 // While animating it shows its animation images in turn instead, one cycle per
-// animationDuration seconds of core::Clock time.
+// animationDuration seconds of its layer clock (the media clock unless paused or shifted).
 class ImageView : public View {
 public:
   ImageView();
@@ -42,7 +43,10 @@ public:
   // Starts from the first frame (nothing happens without frames); stopping shows image() again.
   void startAnimating();
   void stopAnimating();
-  bool isAnimating() const { return animationStart_ >= 0; }
+  bool isAnimating() const { return animating_; }
+  // The time base of the animation: pausing it freezes the frame, resuming goes on from there.
+  LayerClock& layerClock() { return layerClock_; }
+  const LayerClock& layerClock() const { return layerClock_; }
   // The picture drawn now: the current animation frame while animating, else the (highlighted) image.
   std::shared_ptr<Image> displayedImage() const;
 
@@ -60,7 +64,9 @@ private:
   bool highlighted_ = false;
   std::vector<std::shared_ptr<Image>> animationImages_;
   std::vector<std::shared_ptr<Image>> highlightedAnimationImages_;
-  double animationStart_ = -1;  // clock time of the first frame; negative when not animating
+  LayerClock layerClock_;
+  bool animating_ = false;
+  double animationStart_ = 0;  // layer time of the first frame
   size_t frame_ = 0;
   std::shared_ptr<core::Timer> timer_;
 };

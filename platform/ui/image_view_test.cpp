@@ -102,3 +102,26 @@ TEST_F(AnimatedImageView, DrawsTheCurrentFrame) {
 }
 
 }  // namespace
+
+// A paused layer clock holds the frame however long it stays paused; resumed, the animation
+// goes on from that frame as if no time had passed.
+TEST_F(AnimatedImageView, PausedLayerClockFreezesTheFrameAndResumesWithoutAJump) {
+  auto view = std::make_shared<ImageView>();
+  view->setAnimationImages({frames[0], frames[1], frames[2], frames[3]});
+  view->animationDuration = 0.4;
+  view->startAnimating();
+  advance(0.15);
+  ASSERT_EQ(shown(*view), 1);
+  view->layerClock().pause();
+  double frozen = view->layerClock().currentTime();
+  advance(0.62);
+  EXPECT_EQ(shown(*view), 1);
+  EXPECT_DOUBLE_EQ(view->layerClock().currentTime(), frozen);
+  view->layerClock().resume();
+  EXPECT_NEAR(view->layerClock().currentTime(), frozen, 1e-9);
+  // Redraw ticks every 0.1 s of media time (0.8, 0.9): layer times 0.18 and 0.28.
+  advance(0.05);
+  EXPECT_EQ(shown(*view), 1);
+  advance(0.1);
+  EXPECT_EQ(shown(*view), 2);
+}

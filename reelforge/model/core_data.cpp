@@ -18,6 +18,13 @@ namespace reelforge {
 
 namespace {
 
+// The person-mask record is written from a mask export's completion thread while the main
+// thread and compositors read it.
+std::mutex& maskMutex() {
+  static std::mutex m;
+  return m;
+}
+
 template <class T>
 bool inRange(const std::vector<T>& list, int64_t index) {
   return index >= 0 && index < static_cast<int64_t>(list.size());
@@ -133,7 +140,10 @@ void CoreData::removeAllMediaProperty() {
   media_.clear();
   music_.clear();
   transitions_.clear();
-  mask_.clear();
+  {
+    std::lock_guard lock(maskMutex());
+    mask_.clear();
+  }
   clearAllAIFilters();
 }
 
@@ -384,15 +394,18 @@ void CoreData::addMusicPropertyWith(const std::shared_ptr<MusicProperty>& r) {
 
 void CoreData::updateHumanMaskVideo(const core::URL& url) {
   auto record = getVideoPropertyForURL(url);
+  std::lock_guard lock(maskMutex());
   mask_.clear();
   mask_.push_back(record);
 }
 
 std::optional<core::URL> CoreData::getHUmanMaskVideoUrl() const {
+  std::lock_guard lock(maskMutex());
   return mask_.empty() ? std::nullopt : mask_.front()->url;
 }
 
 std::shared_ptr<VideoProperty> CoreData::getHumanMaskVideoProperty() const {
+  std::lock_guard lock(maskMutex());
   return mask_.empty() ? nullptr : mask_.front();
 }
 
