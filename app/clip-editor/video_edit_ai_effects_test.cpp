@@ -2,9 +2,14 @@
 // clock, the trim end closing a hold, reset, and the timeline's questions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/clip-editor/ai_effects_data_manager.h"
 #include "app/clip-editor/video_edit_screen_fixture.h"
+#include "platform/core/notification_center.h"
 #include "platform/media/player.h"
+#include "platform/media/video_composition.h"
+#include "platform/ui/application.h"
 #include "testsupport/main_queue_wait.h"
 
 namespace sonvelle {
@@ -19,6 +24,7 @@ protected:
     AIEffectsDataManager::shared()->loadRequiredAIEffectsData();
   }
   void TearDown() override {
+    dc_->setVideoCompositorFactory(reelforge::DataController::defaultVideoCompositorFactory());
     VideoEditScreenFixture::TearDown();
     AIEffectsDataManager::resetForTesting();
   }
@@ -47,6 +53,19 @@ protected:
   }
   std::shared_ptr<TimelineView> timeline() const { return screen_->aiEffectPanel->timeline.lock(); }
   std::shared_ptr<EffectCollectionView> picker() const { return screen_->aiEffectPanel->effectCV.lock(); }
+
+  // A 4 s clip without a mask, shown at 1.5 s, then the AI tool chosen: the export starts.
+  void chooseAIToolWithoutMask() {
+    dc_->setVideoCompositorFactory([] { return std::make_shared<media::PassthroughCompositor>(); });
+    dc_->setDynamicRenderSize({160, 90});  // the main editor's part
+    addClip(4.0);
+    open("Trim");
+    seek(1.5);
+    screen_->vEditToolContainer->btnToolPressed(screen_->vEditToolContainer->btnToolAiEffect);
+  }
+  bool exportEnded() {
+    return testsupport::drainMainQueueUntil([&] { return !screen_->humanGenerator; }, 50);
+  }
 };
 
 TEST_F(AIEffectToolTest, AHoldRecordsItsRangeWhileThePlayerPlays) {
@@ -160,6 +179,40 @@ TEST_F(AIEffectToolTest, TheTimelineQuestions) {
   screen_->setPlayerSeekTimeToTime(core::Time::makeWithSeconds(7.0, 600));
   idle();
   EXPECT_NEAR(playerSeconds(), 7.0, 1e-3);
+}
+
+TEST_F(AIEffectToolTest, TheToolOnAClipWithoutAMaskExportsOneFirst) {
+  chooseAIToolWithoutMask();
+  ASSERT_TRUE(screen_->humanGenerator);
+  EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+  EXPECT_NEAR(VideoEditScreen::maskResumeTime().seconds(), 1.5, 1e-3);
+  EXPECT_FALSE(screen_->videoplayer()->avPlayerItem) << "nothing plays during the export";
+  ASSERT_TRUE(exportEnded());
+  idle();
+  auto mask = dc_->getHUmanMaskVideoUrl();
+  ASSERT_TRUE(mask);
+  EXPECT_TRUE(std::filesystem::exists(mask->path()));
+  EXPECT_EQ(SNVLDataController::sharedInstance()->getMaskUrl(), mask->lastPathComponent());
+  EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+  EXPECT_TRUE(picker()->isMaskGenerated) << "the previews start";
+  EXPECT_TRUE(screen_->isAIEffectToolSelected());
+  EXPECT_TRUE(screen_->videoplayer()->avPlayerItem) << "the player is rebuilt";
+  EXPECT_NEAR(playerSeconds(), 1.5, 1e-3) << "at the time it showed before";
+}
+
+TEST_F(AIEffectToolTest, LeavingTheAppCancelsTheExportAndShowsTrim) {
+  chooseAIToolWithoutMask();
+  ASSERT_TRUE(screen_->humanGenerator);
+  core::NotificationCenter::defaultCenter().post(ui::ApplicationWillResignActiveNotification);
+  ASSERT_TRUE(exportEnded());
+  idle();
+  advance(0.5);
+  idle();
+  EXPECT_FALSE(dc_->getHUmanMaskVideoUrl());
+  EXPECT_FALSE(picker()->isMaskGenerated);
+  EXPECT_TRUE(screen_->vEditToolContainer->btnToolTrim->isSelected());
+  EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+  EXPECT_TRUE(screen_->videoplayer()->avPlayerItem) << "the player is rebuilt";
 }
 
 }  // namespace
