@@ -5,25 +5,16 @@
 namespace sonvelle {
 
 namespace {
-constexpr int kTimelineTag = 1;
-constexpr int kPickerTag = 2;
 constexpr double kPickerHeight = EffectCollectionView::kTileSize.height + 28;
 }  // namespace
 
+// The nib holds the layout's root only: the timeline and the picker are made by the panel once
+// the nib is loaded, since loading sends awakeFromNib to every view in it and each of the two
+// sets itself up there.
 void AiEffectPanel::registerNib() {
   if (ui::Nib::exists(kNib)) return;
   ui::Nib::registerNib(kNib, [](ui::ViewController*) -> std::vector<std::shared_ptr<ui::View>> {
-    const double width = 375;
-    auto root = std::make_shared<ui::View>(core::Rect{0, 0, width, kTimelineHeight + kPickerHeight + 8});
-    auto timeline = TimelineView::make({0, 4, width, kTimelineHeight});
-    timeline->setAutoresizingMask(ui::FlexibleWidth);
-    timeline->setTag(kTimelineTag);
-    auto picker = EffectCollectionView::make({0, 4 + kTimelineHeight + 4, width, kPickerHeight});
-    picker->setAutoresizingMask(ui::FlexibleWidth);
-    picker->setTag(kPickerTag);
-    root->addSubview(timeline);
-    root->addSubview(picker);
-    return {root};
+    return {std::make_shared<ui::View>(core::Rect{0, 0, 375, kTimelineHeight + kPickerHeight + 8})};
   });
 }
 
@@ -35,15 +26,22 @@ std::shared_ptr<AiEffectPanel> AiEffectPanel::make(const core::Rect& frame) {
 
 void AiEffectPanel::awakeFromNib() {
   ui::View::awakeFromNib();
+  if (view) return;
   registerNib();
   auto views = ui::Nib::instantiate(kNib);
-  view = views.empty() ? std::make_shared<ui::View>() : views.front();
-  timeline = std::dynamic_pointer_cast<TimelineView>(view->viewWithTag(kTimelineTag));
-  effectCV = std::dynamic_pointer_cast<EffectCollectionView>(view->viewWithTag(kPickerTag));
+  view = views.empty() ? std::make_shared<ui::View>(core::Rect{0, 0, 375, 200}) : views.front();
+  const double width = view->bounds().size.width;
+  auto line = TimelineView::make({0, 4, width, kTimelineHeight});
+  line->setAutoresizingMask(ui::FlexibleWidth);
+  auto picker = EffectCollectionView::make({0, 4 + kTimelineHeight + 4, width, kPickerHeight});
+  picker->setAutoresizingMask(ui::FlexibleWidth);
+  view->addSubview(line);
+  view->addSubview(picker);
+  timeline = line;
+  effectCV = picker;
   auto self = std::static_pointer_cast<AiEffectPanel>(shared_from_this());
-  if (auto picker = effectCV.lock())
-    picker->effectCVDelegateForTimeline = std::static_pointer_cast<EffectCVDelegate>(self);
-  if (auto line = timeline.lock()) line->aiEffectPanelDelegate = std::static_pointer_cast<TimelineViewDelegate2>(self);
+  picker->effectCVDelegateForTimeline = std::static_pointer_cast<EffectCVDelegate>(self);
+  line->aiEffectPanelDelegate = std::static_pointer_cast<TimelineViewDelegate2>(self);
   view->setFrame(bounds());
   view->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   addSubview(view);

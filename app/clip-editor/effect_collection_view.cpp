@@ -56,6 +56,7 @@ EffectCollectionView::EffectCollectionView(const core::Rect& frame) : ui::View(f
 
 void EffectCollectionView::awakeFromNib() {
   ui::View::awakeFromNib();
+  if (view) return;  // set up once, also when a nib that holds the picker is loaded
   registerNib();
   auto views = ui::Nib::instantiate(kNib);
   view = views.empty() ? std::make_shared<ui::View>() : views.front();

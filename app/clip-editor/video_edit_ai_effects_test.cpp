@@ -71,6 +71,10 @@ protected:
 TEST_F(AIEffectToolTest, AHoldRecordsItsRangeWhileThePlayerPlays) {
   openAITool();
   EXPECT_FALSE(screen_->humanGenerator) << "a clip with a mask starts no export";
+  // One timeline and one picker, each set up once.
+  EXPECT_EQ(screen_->aiEffectPanel->view->subviews().size(), 2u);
+  EXPECT_EQ(timeline()->subviews().size(), 1u);
+  EXPECT_EQ(picker()->subviews().size(), 1u);
   seek(2.0);
   screen_->startFilterSelectionWithIntIndex(3);
   EXPECT_TRUE(playing());
