@@ -1,5 +1,7 @@
 #include "app/shell/dynamic_content_viewer.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/core/queue.h"
 #include "platform/core/run_loop_mode.h"
@@ -87,8 +89,10 @@ void DynamicContentCollectionViewCell::layoutSubviews() {
   if (auto l = lblSubHeader.lock()) l->setFrame(core::Rect::make(14, h - 32, textWidth, 22));
   if (button) button->setFrame(core::Rect::make(w - 104, h - 50, 92, 34));
   if (auto indicator = contentView()->viewWithTag(kIndicatorTag)) {
+    // The spinner draws to its bounds: a square in the middle of the card, at 0.6 of its size.
+    const double side = std::min(b.width(), b.height()) * 0.5;
     indicator->setTransform(core::AffineTransform::identity());
-    indicator->setFrame(b);
+    indicator->setFrame(core::Rect::make((w - side) / 2, (h - 66 - side) / 2, side, side));
     indicator->setTransform(core::AffineTransform::makeScale(0.6, 0.6));
   }
 }

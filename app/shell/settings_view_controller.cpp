@@ -5,6 +5,7 @@
 #include "app/services/snvl_theme_manager.h"
 #include "app/shell/device_specification_view_controller.h"
 #include "app/shell/shell_settings.h"
+#include "app/shell/tutorial_view_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/queue.h"
@@ -434,6 +435,7 @@ void SettingsViewController::presentTutorial() {
       storyboard->viewControllerByStoryboardID(isPad() ? "TutorialViewController_iPad" : "TutorialViewController");
   if (!tutorial) return core::log("Tutorial screen is not registered");
   tutorial->modalPresentationStyle = ui::ModalPresentationStyle::FullScreen;
+  if (auto* screen = dynamic_cast<TutorialViewController*>(tutorial.get())) screen->setStrSource("Button");
   presentViewController(tutorial, true);
 }
 

@@ -4,6 +4,7 @@
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/dynamic_content_viewer.h"
 #include "app/shell/settings_view_controller.h"
+#include "app/shell/tutorial_view_controller.h"
 #include "app/shell/settings_screen.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/ui/label.h"
@@ -70,6 +71,7 @@ void registerShellScenes() {
   ui::Storyboard::registerViewController(VideoLaunchScreenVC::kStoryboard, VideoLaunchScreenVC::kIdentifier,
                                          [](ui::Storyboard&) { return std::make_shared<VideoLaunchScreenVC>(); });
   registerSettingsScene();
+  registerTutorialScenes();
   if (!ui::Storyboard::exists(PlaceholderSettingsViewController::kStoryboard))
     ui::Storyboard::registerViewController(
         PlaceholderSettingsViewController::kStoryboard, PlaceholderSettingsViewController::kIdentifier,
