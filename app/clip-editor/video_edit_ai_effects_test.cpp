@@ -15,18 +15,11 @@
 namespace sonvelle {
 namespace {
 
-class AIEffectToolTest : public VideoEditScreenFixture {
+class AIEffectToolTest : public AIEffectToolFixture {
 protected:
-  void SetUp() override {
-    VideoEditScreenFixture::SetUp();
-    AIEffectsDataManager::resetForTesting();
-    AIEffectsDataManager::setShared(AIEffectsDataManager::create(std::nullopt));
-    AIEffectsDataManager::shared()->loadRequiredAIEffectsData();
-  }
   void TearDown() override {
     dc_->setVideoCompositorFactory(reelforge::DataController::defaultVideoCompositorFactory());
-    VideoEditScreenFixture::TearDown();
-    AIEffectsDataManager::resetForTesting();
+    AIEffectToolFixture::TearDown();
   }
 
   // A 10 s clip that has its mask already, opened on the AI tool.

@@ -4,6 +4,7 @@
 // main editor and analytics client.
 #include <gtest/gtest.h>
 
+#include "app/clip-editor/ai_effects_data_manager.h"
 #include "app/clip-editor/video_edit_screen.h"
 
 #include <filesystem>
@@ -122,6 +123,21 @@ protected:
   std::shared_ptr<RecordingMainEditor> editor_ = std::make_shared<RecordingMainEditor>();
   std::shared_ptr<VideoEditScreen> screen_;
   std::vector<std::string> alerts_;
+};
+
+// The same, with a catalogue of the built-in effects (no database) for the AI tool.
+class AIEffectToolFixture : public VideoEditScreenFixture {
+protected:
+  void SetUp() override {
+    VideoEditScreenFixture::SetUp();
+    AIEffectsDataManager::resetForTesting();
+    AIEffectsDataManager::setShared(AIEffectsDataManager::create(std::nullopt));
+    AIEffectsDataManager::shared()->loadRequiredAIEffectsData();
+  }
+  void TearDown() override {
+    VideoEditScreenFixture::TearDown();
+    AIEffectsDataManager::resetForTesting();
+  }
 };
 
 }  // namespace sonvelle
