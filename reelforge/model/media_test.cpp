@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include <unistd.h>
 
@@ -205,6 +206,26 @@ TEST_F(ModelMediaTest, ConverterAlwaysCompletes) {
   EXPECT_FALSE(convert(picture(8, 8), "narrow.mov"));
   EXPECT_FALSE(convert(nullptr, "none.mov"));
   EXPECT_FALSE(convert(picture(64, 48), "../escape.mov"));
+}
+
+// The person-mask record is written by a mask export's completion thread while the main thread
+// reads it (a race for ThreadSanitizer without the record's lock).
+TEST_F(ModelMediaTest, MaskRecordWrittenOnAWorkerWhileTheMainThreadReadsIt) {
+  const auto url = core::URL::fileURL(*clip);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) store->updateHumanMaskVideo(url);
+    done = true;
+  });
+  bool consistent = true;
+  while (!done) {
+    if (auto mask = store->getHUmanMaskVideoUrl()) consistent &= mask->path() == *clip;
+    if (auto record = store->getHumanMaskVideoProperty()) consistent &= record->url.has_value();
+  }
+  writer.join();
+  EXPECT_TRUE(consistent);
+  ASSERT_TRUE(store->getHUmanMaskVideoUrl());
+  EXPECT_EQ(store->getHUmanMaskVideoUrl()->path(), *clip);
 }
 
 }  // namespace
