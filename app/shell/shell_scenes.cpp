@@ -3,6 +3,7 @@
 #include "app/services/app_info.h"
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/dynamic_content_viewer.h"
+#include "app/shell/faq_view_controller.h"
 #include "app/shell/settings_view_controller.h"
 #include "app/shell/tutorial_view_controller.h"
 #include "app/shell/settings_screen.h"
@@ -72,6 +73,7 @@ void registerShellScenes() {
                                          [](ui::Storyboard&) { return std::make_shared<VideoLaunchScreenVC>(); });
   registerSettingsScene();
   registerTutorialScenes();
+  registerFAQScenes();
   if (!ui::Storyboard::exists(PlaceholderSettingsViewController::kStoryboard))
     ui::Storyboard::registerViewController(
         PlaceholderSettingsViewController::kStoryboard, PlaceholderSettingsViewController::kIdentifier,

@@ -27,6 +27,9 @@ constexpr std::array kKeys{
     SettingKey{"store_web_url", "", "Store web address of the review page; empty: no store"},
     SettingKey{"store_id", "", "The app's numeric store identifier"},
     SettingKey{"settings_footer", "", "Footer text of the settings screen"},
+    SettingKey{"help_site_url", "", "Site of the help list's answer pages; empty: no answer page"},
+    SettingKey{"photo_feed_api_url", "", "Photo-sharing service's API address; empty: no feed"},
+    SettingKey{"photo_feed_access_token", "", "Access token of the photo-sharing feed", true},
 };
 
 std::string textOf(const Value& value) {

@@ -38,7 +38,7 @@ void RoundProgressView::setProgress(double progress, bool animated) {
   auto move = BasicAnimation::withKeyPath("strokeEnd");
   move->fromValue = shown;
   move->toValue = progress_;
-  move->duration = kAnimationDuration;
+  move->duration = animationDuration;
   move->timingFunction = TimingFunction::EaseInEaseOut;
   arc_->addAnimation(move, "strokeEnd");
 }

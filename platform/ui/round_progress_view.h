@@ -33,6 +33,7 @@ public:
   void layoutSubviews() override;
 
   static constexpr double kAnimationDuration = 0.2;
+  double animationDuration = kAnimationDuration;  // of an animated move
 
 private:
   void init();
