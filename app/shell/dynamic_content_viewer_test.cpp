@@ -2,10 +2,13 @@
 
 #include <fstream>
 
+#include "app/shell/asynch_image.h"
 #include "app/shell/dynamic_content_viewer.h"
 #include "app/shell/shell_test_fixture.h"
 #include "platform/cloud/database.h"
 #include "platform/core/run_loop_mode.h"
+#include "platform/core/file_io.h"
+#include "platform/net/image_decoder.h"
 #include "platform/net/image_loader.h"
 #include "platform/net/recording_http_client.h"
 #include "platform/ui/navigation_controller.h"
@@ -211,6 +214,51 @@ TEST_F(Carousel, HomeEmbedsTheDatabaseCards) {
   EXPECT_TRUE(first->contentView()->viewWithTag(DynamicContentCollectionViewCell::kIndicatorTag)->isHidden());
   advance(0.3);  // past the fade-in
   if (const char* out = std::getenv("SONVELLE_SNAPSHOT_DIR")) window->writePNG(std::string(out) + "/carousel.png");
+}
+
+}  // namespace
+}  // namespace sonvelle
+
+namespace sonvelle {
+namespace {
+
+class AsynchImageTest : public testing::ShellTest {};
+
+TEST_F(AsynchImageTest, CachesDownloadsByAStableNameAndCropsToCover) {
+  // FNV-1a of the link text: the same name in every run.
+  EXPECT_EQ(AsynchImage::getUniqueName("https://img.test/a.PNG"), AsynchImage::getUniqueName("https://img.test/a.PNG"));
+  EXPECT_TRUE(AsynchImage::getUniqueName("https://img.test/a.PNG").ends_with(".PNG"));
+  EXPECT_NE(AsynchImage::getUniqueName("https://img.test/a.png"), AsynchImage::getUniqueName("https://img.test/b.png"));
+
+  auto client = std::make_shared<net::RecordingHTTPClient>();
+  std::vector<uint8_t> rgba(40 * 20 * 4, 180);
+  auto png = ui::Image::fromRGBA(40, 20, rgba.data())->pngData();
+  client->setAnswer("https://img.test/a.PNG", {200, std::string(png.begin(), png.end())});
+  auto image = AsynchImage::initWithLink("https://img.test/a.PNG", client);
+  int answers = 0;
+  std::shared_ptr<ui::Image> got;
+  image->asynchFetchOnQueue(nullptr, true, [&](std::shared_ptr<ui::Image> i) {
+    ++answers;
+    got = i;
+  });
+  image->asynchFetchOnQueue(nullptr, true, [&](std::shared_ptr<ui::Image>) { ++answers; });  // one at a time
+  idle();
+  EXPECT_EQ(answers, 1);
+  ASSERT_TRUE(got);
+  std::string cached = AsynchImage::getImagePath(AsynchImage::getUniqueName("https://img.test/a.PNG"));
+  ASSERT_TRUE(std::filesystem::exists(cached));
+  auto bytes = core::readFile(cached).value_or("");
+  EXPECT_TRUE(net::decodeImage(core::Data(bytes.begin(), bytes.end())));  // PNG, by the link's extension
+  // A second record reads the cache file, not the network.
+  auto again = AsynchImage::initWithLink("https://img.test/a.PNG", client);
+  again->asynchFetchOnQueue(nullptr, true, [&](std::shared_ptr<ui::Image> i) { got = i; });
+  idle();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(client->requests().size(), 1u);
+
+  auto cover = AsynchImage::imageByScalingAndCropping({10, 10}, got);
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->pixelWidth(), 10);
 }
 
 }  // namespace

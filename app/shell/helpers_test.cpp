@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "app/shell/date_manager.h"
 #include "app/shell/faq_view_controller.h"
+#include "app/shell/folder.h"
 #include "app/shell/navigation_drawer.h"
 #include "app/shell/photo_library_permission.h"
 #include "app/shell/insta_feed.h"
@@ -118,6 +123,26 @@ TEST_F(Helpers, PermissionCheckAsksOnlyWhenNeverAsked) {
   idle();
   EXPECT_EQ(granted, 0);
   EXPECT_EQ(failed, 1);
+}
+
+TEST_F(Helpers, FolderFindsEntriesWithoutRegardToCase) {
+  Folder folder("", SearchDirectory::Documents);
+  EXPECT_EQ(folder.path(), core::Paths::documents() + "/untitled folder");
+  EXPECT_TRUE(folder.exist());
+  for (const char* name : {"clip.mov", "song.m4a", "Other.MOV"}) std::ofstream(folder.path() + "/" + name) << "x";
+  auto found = folder.filesSearchBy("MOV");
+  std::vector<std::string> names;
+  for (const auto& f : found) names.push_back(std::filesystem::path(f->path()).filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Other.MOV", "clip.mov"}));
+  EXPECT_EQ(folder.filesSearchBy("").size(), 3u);
+  EXPECT_TRUE(folder.fileExistByName("song.m4a"));
+  folder.deleteAllFiles();
+  EXPECT_TRUE(folder.filesSearchBy("").empty());
+  Folder again("", SearchDirectory::Documents);  // already there
+  EXPECT_NE(
+      std::find(logLines.begin(), logLines.end(), "createRootDirectoryIfNotExist " + folder.path() + " already exist"),
+      logLines.end());
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ target_sources(sonvelle_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/insta_feed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo_library_permission.cpp
   ${CMAKE_CURRENT_LIST_DIR}/faq_view_controller.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/navigation_drawer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/navigation_drawer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/asynch_image.cpp)
 target_link_libraries(sonvelle_shell PUBLIC platform_net snapwell)
 
 sonvelle_test(NAME promotions_test
