@@ -12,6 +12,7 @@
 #include "app/shell/insta_feed.h"
 #include "app/shell/mrw_round_progress_view.h"
 #include "app/shell/shell_test_fixture.h"
+#include "platform/net/network_monitor.h"
 #include "platform/net/recording_http_client.h"
 
 namespace sonvelle {
@@ -110,6 +111,37 @@ TEST_F(Helpers, HelpListRowsAndDrawerLinks) {
   writeSettings(R"({"web_site_url": "https://sonvelle.test"})");
   bottom[1].action(bottom[1]);
   EXPECT_EQ(opener->opened, std::vector<std::string>{"https://sonvelle.test/privacy.html"});
+}
+
+TEST_F(Helpers, HelpAnswerShowsItsPageTextOrWhyNot) {
+  EXPECT_EQ(
+      WebView::textOfHTML("<html><style>p{}</style><p>Open &amp; play</p><script>x()</script><br>Done  now</html>"),
+      "Open & play\nDone now");
+  auto list = std::dynamic_pointer_cast<FAQViewController>(
+      AppStoryboard::storyboard("FAQViewController")->viewControllerByStoryboardID("FAQViewController"));
+  makeWindow(list);
+  idle();
+  // An entry without a page opens straight to its instruction.
+  list->loadDataForModel({"Title", "Question?", std::nullopt, "Do this."});
+  idle();
+  auto content = std::dynamic_pointer_cast<FAQContentViewController>(list->presentedViewController());
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->textViewInstructions.lock()->text(), "Do this.");
+  EXPECT_TRUE(content->webContent.lock()->isHidden());
+  content->btnBackPressed();
+  advance(1);
+  // Offline (a content server is set, so the mirror does not count as online), a page that
+  // does not load says so.
+  writeSettings(R"({"content_server_url": "https://content.test"})");
+  auto offline = std::make_shared<net::FakeReachability>(false);
+  net::NetworkMonitor::resetForTesting(offline);
+  list->loadDataForModel({"Title", "Question?", std::string("ftp://nowhere.test/page"), ""});
+  idle();
+  content = std::dynamic_pointer_cast<FAQContentViewController>(list->presentedViewController());
+  ASSERT_TRUE(content);
+  EXPECT_FALSE(content->lblErrorMessage.lock()->isHidden());
+  EXPECT_EQ(content->lblErrorMessage.lock()->text(), "No Internet Connection.");
+  net::NetworkMonitor::resetForTesting();
 }
 
 TEST_F(Helpers, PermissionCheckAsksOnlyWhenNeverAsked) {

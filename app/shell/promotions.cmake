@@ -13,7 +13,8 @@ target_sources(sonvelle_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/faq_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navigation_drawer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/asynch_image.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/asynch_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/web_view.cpp)
 target_link_libraries(sonvelle_shell PUBLIC platform_net snapwell)
 
 sonvelle_test(NAME promotions_test
