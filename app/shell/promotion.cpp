@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "app/services/event_tracker.h"
+#include "app/shell/asynch_image.h"
 #include "app/shell/promotion_container.h"
 #include "platform/core/log.h"
+#include "platform/core/queue.h"
 #include "platform/core/url.h"
 #include "platform/core/user_defaults.h"
 #include "platform/net/image_loader.h"
@@ -115,6 +117,22 @@ void Promotion::asynchFetch(std::function<void(std::shared_ptr<ui::Image>)> comp
         if (!image || image->width <= 0 || image->height <= 0) return completion(nullptr);
         completion(ui::Image::fromRGBA(image->width, image->height, image->rgba.data()));
       });
+}
+
+void Promotion::asynchFetchImageWithSize(core::Size size,
+                                         std::function<void(std::shared_ptr<ui::Image>)> completion) const {
+  asynchFetch([size, completion](std::shared_ptr<ui::Image> image) {
+    if (!completion) return;
+    core::Queue::global().async([size, completion, image] {
+      auto fitted = AsynchImage::imageByScalingAndCropping(size, image);
+      core::Queue::main().async([completion, fitted] { completion(fitted); });
+    });
+  });
+}
+
+std::shared_ptr<AsynchImage> Promotion::imgLoader() {
+  if (!imgLoader_) imgLoader_ = AsynchImage::initWithLink(bgContentLink.value_or(""));
+  return imgLoader_;
 }
 
 ui::Color Promotion::colorFromHexString(const std::optional<std::string>& text, double alpha) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/geometry.h"
 #include "platform/core/value.h"
 #include "platform/ui/color.h"
 
@@ -14,6 +15,8 @@ class Image;
 }
 
 namespace sonvelle {
+
+class AsynchImage;
 
 // One promotion card as the realtime database holds it. Filled by key name: a key of the
 // wrong type counts as missing.
@@ -42,6 +45,11 @@ public:
   // The background image through the container's image loader, retrying earlier failures, at
   // high priority; null when it cannot be loaded. Main thread.
   void asynchFetch(std::function<void(std::shared_ptr<ui::Image>)> completion) const;
+  // As asynchFetch, then (when a completion is given) scaled and cropped to `size` off the main
+  // thread and delivered on the main queue. Nothing calls it yet.
+  void asynchFetchImageWithSize(core::Size size, std::function<void(std::shared_ptr<ui::Image>)> completion) const;
+  // A picture fetcher for the background image, made on first use ({"imageLink": bgContentLink}).
+  std::shared_ptr<AsynchImage> imgLoader();
 
   ui::Color getTitleColor() const { return colorFromHexString(titleColor, 1.0); }
   ui::Color getSubtitleColor() const { return colorFromHexString(titleColor, 0.7); }
@@ -53,6 +61,9 @@ public:
   // The platform's "can open" with local files refused: a database link never opens a file.
   static bool canOpenLink(const std::optional<std::string>& link);
   static bool namesLocalFile(const std::string& link);
+
+private:
+  std::shared_ptr<AsynchImage> imgLoader_;
 };
 
 }  // namespace sonvelle

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/shell/asynch_image.h"
 #include "app/shell/promotion_container.h"
 #include "app/shell/shell_test_fixture.h"
 #include "platform/cloud/database.h"
@@ -159,6 +160,20 @@ TEST_F(Promotions, TapActions) {
   EXPECT_EQ(tap(R"({"actionType": 6, "actionLink": "file:///etc/passwd"})"), Opened{});
   EXPECT_EQ(tap(R"({"actionType": 2, "title": "t", "appStoreLink": "FILE:///home/x"})"), Opened{});
   EXPECT_EQ(tap(R"({"actionLink": "/home/user/.bashrc"})"), Opened{});
+}
+
+TEST_F(Promotions, SizedFetchCoversTheSize) {
+  std::vector<uint8_t> rgba(40 * 20 * 4, 200);
+  auto png = ui::Image::fromRGBA(40, 20, rgba.data())->pngData();
+  images->setAnswer("https://img.test/wide.png", {200, std::string(png.begin(), png.end())});
+  auto promotion = Promotion::initWithInfo(*core::parseJSON(R"({"bgContentLink": "https://img.test/wide.png"})"));
+  std::shared_ptr<ui::Image> got;
+  promotion->asynchFetchImageWithSize({16, 16}, [&](std::shared_ptr<ui::Image> image) { got = image; });
+  idle();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->pixelWidth(), 16);
+  EXPECT_EQ(promotion->imgLoader()->imageLink(), "https://img.test/wide.png");
+  EXPECT_EQ(promotion->imgLoader(), promotion->imgLoader());
 }
 
 TEST_F(Promotions, ColoursFromHexText) {
