@@ -30,6 +30,7 @@ void AlbumPickerTableViewController::loadView() {
   tableView_ = std::make_shared<ui::TableView>(ui::Screen::main().bounds());
   // An empty footer: no separators below the last row.
   tableView_->setTableFooterView(std::make_shared<ui::View>());
+  if (!ui::Nib::exists(kAlbumRowIdentifier)) TableViewCell::registerNib();
   tableView_->registerClass(
       [] {
         auto views = ui::Nib::instantiate(kAlbumRowIdentifier);

@@ -72,6 +72,8 @@ void SelectedMediaCollectionView::setUp() {
   auto self = std::static_pointer_cast<SelectedMediaCollectionView>(shared_from_this());
   dataSource = std::static_pointer_cast<ui::CollectionViewDataSource>(self);
   delegate = std::static_pointer_cast<ui::CollectionViewDelegate>(self);
+  // The cell's interface file, also when the tray comes before the picker's storyboard.
+  if (!ui::Nib::exists(kSelectedMediaCellIdentifier)) SelectedMediaCellCollectionViewCell::registerNib();
   registerClass(
       [] {
         auto views = ui::Nib::instantiate(kSelectedMediaCellIdentifier);
