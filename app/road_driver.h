@@ -48,6 +48,44 @@ public:
   // home shows (the picker opens by itself when the remote switch says so).
   Step waitForHome();
 
+  // Step 2: the picker (opened by itself, else by "create new"), a tap on the newest item of
+  // its grid, and the music screen over the new project's editor.
+  Step pickNewestClip();
+  // Step 3: a category of the music screen, one of its tracks, "Use"; the track downloads
+  // from the content mirror when it is not in Documents, and the music screen goes.
+  Step chooseTrack(const std::string& category, const std::string& track);
+
+  // Step 4: the clip editor from the editor's Filters button, a category pill and a filter of
+  // its strip (its image from the content mirror), then the AI tool (the person mask is made
+  // first) and a tap on the tile of a downloadable effect, which downloads and unpacks it;
+  // Done goes back to the editor. `effect` names the tile (its title).
+  Step chooseFilterAndEffect(const std::string& category, const std::string& filter, const std::string& effect);
+
+  // Step 5: Save, the quality sheet's 1080p (its 4K choice must be hidden for a 1920 clip), the
+  // export to Documents/SNVL/SNVLMovie.mov and the library, the share screen, and its Home.
+  // `exportSeconds` gets the wall time from the choice to the share screen.
+  Step saveAt1080p(double* exportSeconds = nullptr);
+
+  // The first view below `root` (depth first) of type T that `match` accepts.
+  template <class T>
+  static std::shared_ptr<T> findView(
+      const std::shared_ptr<ui::View>& root, const std::function<bool(T&)>& match = [](T&) { return true; }) {
+    if (!root) return nullptr;
+    if (auto typed = std::dynamic_pointer_cast<T>(root); typed && match(*typed)) return typed;
+    for (const auto& child : root->subviews())
+      if (auto found = findView<T>(child, match)) return found;
+    return nullptr;
+  }
+
+  // Waits, moving the virtual clock on, until done() holds; for work of worker threads that
+  // screens then animate (a picked clip, a download). Up to `realSeconds` of real time.
+  bool settleUntil(const std::function<bool()>& done, double realSeconds = 60);
+  // The screen on top as a T, or null.
+  template <class T>
+  std::shared_ptr<T> top() const {
+    return std::dynamic_pointer_cast<T>(topScreen());
+  }
+
   // The program's objects.
   std::shared_ptr<AppDelegate> app() const;
   ui::Window* window() const;
@@ -58,8 +96,9 @@ public:
   // Touches on real views, in window coordinates.
   Step tap(const std::shared_ptr<ui::View>& view, const std::string& what);
   Step tapAt(core::Point windowPoint);
-  // Drags a scroll view's content by `dy` points (negative: up), slowly, so that it does not fling.
-  void drag(const std::shared_ptr<ui::ScrollView>& scrollView, double dy);
+  // Drags a scroll view's content by `distance` points along its scrolling direction (negative:
+  // towards its end), slowly, so that it does not fling.
+  void drag(const std::shared_ptr<ui::ScrollView>& scrollView, double distance);
   // The first visible cell of a collection or table view that `match` accepts, dragging the view
   // up (then back down from its top) until one shows; null when none does.
   std::shared_ptr<ui::CollectionViewCell> findCell(const std::shared_ptr<ui::CollectionView>& view,
