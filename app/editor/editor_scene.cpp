@@ -165,6 +165,25 @@ void ViewController::buildScene() {
                                                                   viewFullScreenVPlayerArea, viewProgress,
                                                                   viewOnBoardContainer, viewCountDown})
     root->addSubview(v);
+  connectButtons();
+}
+
+// The interface file's actions: each button sends its operation with itself as the sender.
+void ViewController::connectButtons() {
+  using Action = void (ViewController::*)(const void*);
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  auto connect = [this, weak](const std::shared_ptr<ui::Button>& button, const char* name, Action action) {
+    button->addTarget(this, name, ui::ControlEventTouchUpInside, [weak, action](ui::Control& sender, const ui::Event*) {
+      if (auto s = std::static_pointer_cast<ViewController>(weak.lock())) (s.get()->*action)(&sender);
+    });
+  };
+  connect(btnNewVideo, "btnNewVideoPressed:", &ViewController::btnNewVideoPressed);
+  connect(btnSave, "btnShareVideoPressed:", &ViewController::btnShareVideoPressed);
+  connect(btnPlayVideo, "btnPlayVideoPressed:", &ViewController::btnPlayVideoPressed);
+  connect(btnFullScreen, "btnFullScreenPressed:", &ViewController::btnFullScreenPressed);
+  connect(btnEditVideo, "btnEditVideoPressed:", &ViewController::btnEditVideoPressed);
+  connect(btnFilters, "buttonFiltersPressed:", &ViewController::buttonFiltersPressed);
+  connect(btnAIEffects, "buttonAIEffectsPressed:", &ViewController::buttonAIEffectsPressed);
 }
 
 }  // namespace sonvelle

@@ -406,6 +406,50 @@ TEST_F(EditorClipEditor, RefusedDuringAReelDragAndTheAiPanelClearsItsMarkerOnce)
   EXPECT_TRUE(core::UserDefaults::standard().boolForKey("hasAIEffectPanelOpened"));
 }
 
+// The scene's buttons send their actions: a tap on each tool opens the clip editor on its panel,
+// Save starts the save flow, New goes back home.
+TEST_F(EditorClipEditor, TheSceneButtonsSendTheirActions) {
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  nav->setNavigationBarHidden(true);  // as the app's navigation has it: the top bar is uncovered
+  settle();
+  picker->authorized = true;
+  auto tap = [this](const std::shared_ptr<ui::Button>& button) {
+    const core::Point centre = button->convertPointToView(button->bounds().center(), nullptr);
+    window->touchDown(centre);
+    core::Clock::current().advance(0.05);
+    window->touchUp(centre);
+  };
+  const std::pair<std::shared_ptr<ui::Button>, const char*> tools[] = {
+      {editor->btnEditVideo, "setInitialPannel:Trim"},
+      {editor->btnFilters, "setInitialPannel:Filters"},
+      {editor->btnAIEffects, "setInitialPannel:AIEffect"}};
+  for (const auto& [button, panel] : tools) {
+    clipEditor.reset();
+    tap(button);
+    ASSERT_TRUE(clipEditor) << panel;
+    EXPECT_EQ(clipEditor->calls.at(1), panel);
+    settle();
+    clipEditor->done();
+    settle();
+  }
+
+  tap(editor->btnPlayVideo);
+  EXPECT_TRUE(editor->boolPlayerPlaying);
+  tap(editor->btnPlayVideo);
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+
+  tap(editor->btnSave);
+  settle();
+  settle();  // a rebuilt composition first: the save flow comes 1 s after the tap
+  ASSERT_TRUE(exporter);
+  EXPECT_EQ(exporter->presentedFor, std::vector<ui::ViewController*>{editor.get()});
+
+  tap(editor->btnNewVideo);
+  settle();
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(count("Clicked"), 2) << "save and new";
+}
+
 TEST_F(EditorClipEditor, AReturnWithAnEmptyTimelineChangesNothing) {
   openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
   auto before = editor->avPlayer;

@@ -44,6 +44,8 @@ public:
   }
 
   virtual void setDelegate(std::weak_ptr<MusicViewControllerDelegate> d) { delegate_ = std::move(d); }
+  // Set by the home screen for a new project's music (its cancel buttons then read "Skip").
+  virtual void setIsFromNewProjectStart(bool value) { (void)value; }
   std::shared_ptr<MusicViewControllerDelegate> delegate() const { return delegate_.lock(); }
 
 protected:

@@ -328,6 +328,7 @@ public:
 
   // Scene construction (the storyboard's part).
   void buildScene();
+  void connectButtons();
 
 private:
   void startNewProjectWithMedia();

@@ -32,7 +32,7 @@ public:
   MusicStoreViewController();
   ~MusicStoreViewController() override;
 
-  void setIsFromNewProjectStart(bool value) { isFromNewProjectStart_ = value; }
+  void setIsFromNewProjectStart(bool value) override { isFromNewProjectStart_ = value; }
   bool isFromNewProjectStart() const { return isFromNewProjectStart_; }
   void setShouldShowItunesSearch(bool value) { shouldShowItunesSearch_ = value; }
   bool shouldShowItunesSearch() const { return shouldShowItunesSearch_; }

@@ -53,8 +53,10 @@ void AllProjectViewController::viewDidLoad() {
   }
   if (auto navigation = navigationController())
     navigation->delegate = std::dynamic_pointer_cast<ui::NavigationControllerDelegate>(shared_from_this());
-  ProjectManager::shared()->setProjectStateChangeListener(
-      std::dynamic_pointer_cast<ProjectStateChangeListener>(shared_from_this()));
+  // Through home's own base: a screen derived from home may listen through a second one.
+  std::shared_ptr<ProjectStateChangeListener> listener =
+      std::static_pointer_cast<AllProjectViewController>(shared_from_this());
+  ProjectManager::shared()->setProjectStateChangeListener(listener);
 
   imgViewSelectedProj = std::make_shared<ui::ImageView>();
   if (auto title = lblMainTitle.lock()) title->setTextColor(ui::Color::whiteColor());

@@ -51,7 +51,7 @@ public:
   void createViewController();
   std::shared_ptr<ProjectEditor> viewController;
   // Makes the editor (the main editor from its storyboard; tests stand in their own).
-  std::function<std::shared_ptr<ProjectEditor>()> makeEditor = makeMainEditor;
+  std::function<std::shared_ptr<ProjectEditor>()> makeEditor = [] { return makeMainEditor(); };
 
   static void insertActivityIndicator(ui::View& view);
   static void removeActivityIndicator(ui::View& view);

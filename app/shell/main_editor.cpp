@@ -19,12 +19,18 @@ public:
   void adjustRequiredViewFrame() override { editor_->adjustRequiredViewFrame(); }
   std::shared_ptr<ui::ViewController> makeMusicScreenForNewProject() override {
     // The music screen registers itself under this storyboard when its module is linked.
-    if (!ui::Storyboard::exists("MusicViewController")) {
+    if (!ui::Storyboard::exists(MusicViewController::kStoryboard)) {
       core::log("Music screen not available");
       return nullptr;
     }
-    return ui::Storyboard::storyboardWithName("MusicViewController")
-        ->instantiateViewControllerWithIdentifier("MusicViewController");
+    auto screen = ui::Storyboard::storyboardWithName(MusicViewController::kStoryboard)
+                      ->instantiateViewControllerWithIdentifier(MusicViewController::kIdentifier);
+    // The editor takes the choice; a new project's screen offers "Skip".
+    if (auto music = std::dynamic_pointer_cast<MusicViewController>(screen)) {
+      music->setDelegate(std::shared_ptr<MusicViewControllerDelegate>(editor_, editor_.get()));
+      music->setIsFromNewProjectStart(true);
+    }
+    return screen;
   }
 
 private:
@@ -33,13 +39,16 @@ private:
 
 }  // namespace
 
-std::shared_ptr<ProjectEditor> makeMainEditor() {
+std::shared_ptr<ProjectEditor> makeMainEditor() { return makeMainEditor(nullptr); }
+
+std::shared_ptr<ProjectEditor> makeMainEditor(const std::function<void(ViewController&)>& setUp) {
   ViewController::registerScene();
   auto storyboard = ui::Storyboard::storyboardWithName(ViewController::kStoryboard);
   auto editor = storyboard ? std::dynamic_pointer_cast<ViewController>(
                                  storyboard->instantiateViewControllerWithIdentifier(ViewController::kIdentifier))
                            : nullptr;
   if (!editor) return nullptr;
+  if (setUp) setUp(*editor);
   editor->view()->layoutIfNeeded();
   return std::make_shared<MainEditor>(editor);
 }

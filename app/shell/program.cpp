@@ -9,6 +9,7 @@
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/program_options.h"
+#include "app/shell/program_screens.h"
 #include "app/shell/shell_scenes.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -145,6 +146,7 @@ int runProgram(int argc, char** argv) {
 
   AppBundle::loadColors();
   registerShellScenes();
+  registerProgramScreens();
   // Other processes (the import tool, a second window) write the library too: pick up their changes.
   if (auto library = photos::PhotoLibrary::shared()) library->startPolling(1.0);
   auto signals = watchStopSignals();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/services/media.h"
@@ -22,7 +23,12 @@ public:
   virtual std::shared_ptr<ui::ViewController> makeMusicScreenForNewProject() = 0;
 };
 
+class ViewController;
+
 // The main editor, instantiated from its storyboard and laid out at once.
 std::shared_ptr<ProjectEditor> makeMainEditor();
+// The same, with its neighbours (analytics, picker bridge, save flow) set by setUp before its
+// view loads.
+std::shared_ptr<ProjectEditor> makeMainEditor(const std::function<void(ViewController&)>& setUp);
 
 }  // namespace sonvelle

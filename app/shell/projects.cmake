@@ -13,6 +13,7 @@ target_sources(sonvelle_shell_projects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/back_to_all_projects_animator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_transition_animators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picker_presenter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/snapwell_picker_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/home_new_project_flow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mrw_project_previewing_vc.cpp

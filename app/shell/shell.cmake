@@ -12,10 +12,13 @@ add_library(sonvelle_shell
   ${CMAKE_CURRENT_LIST_DIR}/all_project_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/all_project_view_controller_interface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mrw_base_player_view.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/video_launch_screen_vc.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/video_launch_screen_vc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/home_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/selected_project_preview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program_screens.cpp)
 target_include_directories(sonvelle_shell PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(sonvelle_shell PUBLIC sonvelle_services platform_ui platform_sys platform_photos platform_cloud
-  platform_media wickbase platform_core)
+target_link_libraries(sonvelle_shell PUBLIC sonvelle_shell_projects sonvelle_music sonvelle_export sonvelle_clip_editor
+  sonvelle_services platform_ui platform_sys platform_photos platform_cloud platform_media wickbase platform_core)
 
 sonvelle_test(NAME shell_unit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_parsing_test.cpp
   LIBS sonvelle_shell LABELS unit)

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 
+#include "platform/core/paths.h"
 #include "platform/core/url.h"
 #include "platform/sys/process.h"
 
@@ -32,6 +34,17 @@ std::optional<std::string> schemeOf(const std::string& url) {
 
 bool URLOpener::canOpen(const std::string& url) const { return isOpenableURL(url); }
 
+namespace {
+constexpr const char* kAppSettingsScheme = "app-settings";
+}  // namespace
+
+std::string XdgURLOpener::desktopURL(const std::string& url) {
+  if (schemeOf(url) != kAppSettingsScheme) return url;
+  std::error_code ec;
+  std::filesystem::create_directories(core::Paths::preferences(), ec);
+  return core::URL::fileURL(core::Paths::preferences()).absoluteString();
+}
+
 std::string XdgURLOpener::handlerForScheme(const std::string& scheme) const {
   std::string answer;
   auto status = runAndWait({mimeQuery_, "query", "default", "x-scheme-handler/" + scheme}, &answer);
@@ -43,6 +56,7 @@ std::string XdgURLOpener::handlerForScheme(const std::string& scheme) const {
 bool XdgURLOpener::canOpen(const std::string& url) const {
   auto scheme = schemeOf(url);
   if (!scheme || !findProgram(program_)) return false;
+  if (*scheme == kAppSettingsScheme) return true;
   if (*scheme == "file") {
     auto parsed = core::URL::fromString(url);
     return parsed && access(parsed->path().c_str(), F_OK) == 0;
@@ -52,7 +66,7 @@ bool XdgURLOpener::canOpen(const std::string& url) const {
 
 bool XdgURLOpener::open(const std::string& url) {
   if (!isOpenableURL(url)) return false;
-  return spawnDetached({program_, url});
+  return spawnDetached({program_, desktopURL(url)});
 }
 
 bool RecordingURLOpener::canOpen(const std::string& url) const {

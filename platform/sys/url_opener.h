@@ -31,8 +31,13 @@ public:
       : program_(std::move(program)), mimeQuery_(std::move(mimeQuery)) {}
   // Well formed, the opener program exists, and the desktop names a handler for the scheme
   // (`xdg-mime query default x-scheme-handler/<scheme>`); a file: URL needs an existing file.
+  // "app-settings:" stands for the app's own settings page, which the desktop has no handler
+  // for: it opens the home folder's Preferences folder (made when missing).
   bool canOpen(const std::string& url) const override;
   bool open(const std::string& url) override;
+  // What is handed to the opener program for the URL: the Preferences folder's file: URL for
+  // "app-settings:", the URL itself otherwise.
+  static std::string desktopURL(const std::string& url);
   // The desktop file that handles the scheme ("" when none); asked each time, since the user
   // may install a handler while the app runs.
   std::string handlerForScheme(const std::string& scheme) const;

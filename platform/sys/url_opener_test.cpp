@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/core/file_io.h"
+#include "platform/core/paths.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -72,6 +73,20 @@ TEST(URLOpener, CanOpenOnlyWhatTheDesktopHasAHandlerFor) {
   for (const auto& c : cases) EXPECT_EQ(opener.canOpen(c.url), c.ok) << c.url;
   sys::XdgURLOpener withoutProgram("/nonexistent/opener", fakeMimeQuery(dir));
   EXPECT_FALSE(withoutProgram.canOpen("mailto:a@b.c"));
+}
+
+TEST(URLOpener, AppSettingsOpensThePreferencesFolder) {
+  // The desktop has no handler for the app's settings page; the folder of its preferences
+  // stands in for it, made when missing, and other URLs go through unchanged.
+  testsupport::TempDir dir("opener-settings");
+  core::Paths::setHome(dir.file("home"));
+  sys::XdgURLOpener opener("true", fakeMimeQuery(dir));
+  EXPECT_TRUE(opener.canOpen("app-settings:"));
+  EXPECT_EQ(sys::XdgURLOpener::desktopURL("app-settings:"), "file://" + dir.file("home") + "/Library/Preferences");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("home") + "/Library/Preferences"));
+  EXPECT_EQ(sys::XdgURLOpener::desktopURL("mailto:a@b.c"), "mailto:a@b.c");
+  EXPECT_TRUE(opener.open("app-settings:"));
+  EXPECT_FALSE(sys::XdgURLOpener("/nonexistent/opener").canOpen("app-settings:"));
 }
 
 TEST(URLOpener, RecordingFakeAnswersForItsSchemes) {
