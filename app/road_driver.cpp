@@ -18,10 +18,9 @@
 #include "app/music/music_category_collection_view_cell.h"
 #include "app/music/music_list_table_view_cell.h"
 #include "app/music/music_store_view_controller.h"
-#include "app/services/app_bundle.h"
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/shell_scenes.h"
+#include "app/shell/program.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -132,17 +131,29 @@ bool RoadDriver::logged(const std::string& line) const {
 Step RoadDriver::addClipToPhotoLibrary(const std::string& path) {
   auto library = photos::PhotoLibrary::shared();
   if (!library) return std::unexpected("the photo library of the home folder cannot be opened");
-  auto done = library->performChangesAndWait(
-      [&](photos::ChangeRequest& request) { request.creationRequestForAssetFromVideo(path); });
+  photos::ObjectPlaceholder placeholder;
+  auto done = library->performChangesAndWait([&](photos::ChangeRequest& request) {
+    placeholder = request.creationRequestForAssetFromVideo(path).placeholderForCreatedAsset();
+  });
   if (!done) return std::unexpected("the clip could not be added to the library: " + done.error().describe());
+  clipIdentifier_ = placeholder.localIdentifier;
   photos::Authorization::setStatus(photos::AuthorizationStatus::Authorized);
   return {};
 }
 
+std::string RoadDriver::libraryCopyOfTheMovie() const {
+  auto library = photos::PhotoLibrary::shared();
+  auto assets = library ? library->fetchAssets(nullptr) : nullptr;
+  for (size_t i = 0; assets && i < assets->count(); ++i) {
+    auto asset = assets->objectAtIndex(i);
+    if (asset->localIdentifier != clipIdentifier_ && asset->mediaType == photos::AssetMediaType::Video)
+      return library->pathForFile(asset->originalFile);
+  }
+  return {};
+}
+
 Step RoadDriver::launch() {
-  // What the program does before its run loop.
-  AppBundle::loadColors();
-  registerShellScenes();
+  setUpApplication();
   delegate_ = std::make_shared<AppDelegate>();
   auto& application = ui::Application::shared();
   application.setDelegate(delegate_);
@@ -278,8 +289,7 @@ Step RoadDriver::chooseFilterAndEffect(const std::string& category, const std::s
   snapshot("clip-editor-ai-effects");
   auto tile = findCell(picker()->effectsCollectionView.lock(), [&](ui::CollectionViewCell& cell) {
     auto* tile = dynamic_cast<EffectCollectionViewCell*>(&cell);
-    auto title = tile ? tile->lblTitle.lock() : nullptr;
-    return title && title->text() == effect;
+    return tile && tile->model() && tile->model()->name == effect;
   });
   auto model = tile ? std::dynamic_pointer_cast<EffectCollectionViewCell>(tile)->model() : nullptr;
   if (!model) return std::unexpected("no tile of the effect " + effect);
@@ -307,7 +317,8 @@ Step RoadDriver::saveAt1080p(double* exportSeconds) {
   wait(ShareOptionView::kSlideDuration + 0.2);
   snapshot("quality-sheet");
   auto fourK = sheet->btn4KShareOption.lock();
-  if (fourK && !fourK->isHidden() && fourK->superview() && !fourK->superview()->isHidden())
+  // Shown dimmed and deaf to touches below 3840.
+  if (fourK && !fourK->isHidden() && fourK->isUserInteractionEnabled())
     return std::unexpected("the quality sheet offers 4K for a 1920-wide clip");
   auto started = std::chrono::steady_clock::now();
   if (auto step = tap(sheet->btnHDShareOption.lock(), "1080p"); !step) return step;

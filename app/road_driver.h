@@ -44,6 +44,8 @@ public:
   Step addClipToPhotoLibrary(const std::string& path);
   // Sets the process up as the program does and lets the application finish launching.
   Step launch();
+  // The saved movie's copy in the library (the asset that is not the clip), "" when none.
+  std::string libraryCopyOfTheMovie() const;
   // Step 1's end: the launch video played, the configuration fetch answered, the tasks ran and
   // home shows (the picker opens by itself when the remote switch says so).
   Step waitForHome();
@@ -58,7 +60,7 @@ public:
   // Step 4: the clip editor from the editor's Filters button, a category pill and a filter of
   // its strip (its image from the content mirror), then the AI tool (the person mask is made
   // first) and a tap on the tile of a downloadable effect, which downloads and unpacks it;
-  // Done goes back to the editor. `effect` names the tile (its title).
+  // Done goes back to the editor. `effect` is the effect's catalogue name.
   Step chooseFilterAndEffect(const std::string& category, const std::string& filter, const std::string& effect);
 
   // Step 5: Save, the quality sheet's 1080p (its 4K choice must be hidden for a 1920 clip), the
@@ -126,6 +128,7 @@ public:
 private:
   void captureLog();
   Options options_;
+  std::string clipIdentifier_;
   std::shared_ptr<AppDelegate> delegate_;
   int snapshotCount_ = 0;
   mutable std::mutex logMutex_;

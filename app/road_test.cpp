@@ -12,7 +12,11 @@
 
 #include "app/road_driver.h"
 #include "app/shell/all_project_view_controller.h"
+#include "app/clip-editor/filter_naming.h"
+#include "app/services/project_manager.h"
+#include "app/services/snvl_data_controller.h"
 #include "app/shell/app_delegate.h"
+#include "reelforge/model/facade/data_controller.h"
 #include "platform/core/paths.h"
 #include "platform/gpu/image.h"
 #include "platform/media/audio_sample_reader.h"
@@ -171,6 +175,18 @@ void expectSavedMovie(const std::string& movie, const std::string& clip, const s
   EXPECT_LE(worst, 12) << "the saved picture is the filtered clip within the compression's error";
 }
 
+// The road's choices: a track of the catalogue (a 220 Hz tone, far from the clip's 440 Hz), a
+// lookup filter that moves the bars' colours well away from their own, a downloadable effect.
+constexpr const char* kCategory = "Chill";
+constexpr const char* kTrack = "Slow Tide";  // "Slow Tide.mp3" as the list shows it
+constexpr double kTrackHz = 220;
+constexpr const char* kFilterCategory = "Duotone";
+constexpr int64_t kFilterCategoryIndex = 2;
+constexpr const char* kFilter = "D2";
+constexpr int64_t kFilterRow = 2;
+constexpr const char* kEffect = "Disco Light";
+constexpr const char* kEffectFolder = "disco_light";  // its archive's name
+
 class Road : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -189,10 +205,10 @@ protected:
 
 TEST_F(Road, FromAClipToASavedMovieAndBack) {
   // Fixtures: a 6 s 1080p clip of colour bars with a 440 Hz tone, in the library, access granted.
-  std::string clip = testsupport::colourBars("road-bars-1080p.mp4", 1920, 1080, 6);
-  ASSERT_FALSE(clip.empty());
+  std::string clipPath = testsupport::colourBars("road-bars-1080p.mp4", 1920, 1080, 6);
+  ASSERT_FALSE(clipPath.empty());
   ASSERT_FALSE(fs::exists(fs::path(home) / "settings.json"));
-  ROAD_STEP(driver->addClipToPhotoLibrary(clip));
+  ROAD_STEP(driver->addClipToPhotoLibrary(clipPath));
 
   // 1. Start: the launch steps, the launch video, the configuration from the content mirror, home.
   ROAD_STEP(driver->launch());
@@ -200,6 +216,41 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   driver->snapshot("home");
   EXPECT_TRUE(driver->logged("Config fetched!"));
   EXPECT_FALSE(driver->logged("checkRemoteConfigFetch"));  // the answer, not the fallback
+
+  // 2. The clip picked in the picker's grid: the music screen over the editor, the project made.
+  ROAD_STEP(driver->pickNewestClip());
+  auto& projects = ProjectManager::shared()->allProjets();
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(projects[0]->name(), "SNVL  1");
+
+  // 3. A catalogue track that the content mirror serves.
+  ROAD_STEP(driver->chooseTrack(kCategory, kTrack));
+  auto model = SNVLDataController::sharedInstance()->getDataController();
+  ASSERT_EQ(model->getMusicPropertyCount(), 1);
+  auto music = model->getMusicPropertyByIndex(0);
+  EXPECT_EQ(music->intAudioType, 2);
+  ASSERT_TRUE(music->url);
+  EXPECT_TRUE(fs::exists(music->url->path()));
+  EXPECT_TRUE(music->url->path().starts_with(core::Paths::documents() + "/")) << music->url->path();
+
+  // 4. A lookup filter and a downloadable AI effect in the clip editor.
+  ROAD_STEP(driver->chooseFilterAndEffect(kFilterCategory, kFilter, kEffect));
+  auto clip = SNVLDataController::sharedInstance()->getActiveVideoProperty();
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->intFilterCategory, kFilterCategoryIndex);
+  EXPECT_EQ(clip->intFilter, kFilterRow);
+  EXPECT_TRUE(fs::is_directory(core::Paths::documents() + "/AIEffectResources/" + kEffectFolder));
+
+  // 5. Saved at 1080p: the movie in Documents and in the library, the share screen, home.
+  ROAD_STEP(driver->saveAt1080p());
+  std::string movie = core::Paths::documents() + "/SNVL/SNVLMovie.mov";
+  ASSERT_TRUE(fs::exists(movie));
+  std::string lookupPng =
+      core::Paths::documents() + "/Filters/" + filterImageFileName(kFilterCategoryIndex, kFilterRow);
+  expectSavedMovie(movie, clipPath, lookupPng, kTrackHz);
+  auto copy = driver->libraryCopyOfTheMovie();
+  ASSERT_FALSE(copy.empty());
+  expectSavedMovie(copy, clipPath, lookupPng, kTrackHz);
 }
 
 }  // namespace
