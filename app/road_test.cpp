@@ -1,0 +1,257 @@
+// The road a user takes through the real program, from a clip in the photo library to a saved
+// movie and back, headless on the virtual clock with every real module and no settings file.
+// Each step's screen goes to a PNG in ROAD_OUTPUT_DIR for a person to look at.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/road_driver.h"
+#include "app/shell/all_project_view_controller.h"
+#include "app/clip-editor/filter_naming.h"
+#include "app/services/project_manager.h"
+#include "app/services/snvl_data_controller.h"
+#include "app/shell/app_delegate.h"
+#include "reelforge/model/facade/data_controller.h"
+#include "platform/core/paths.h"
+#include "platform/gpu/image.h"
+#include "platform/media/audio_sample_reader.h"
+#include "platform/media/pixel_buffer.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/probe.h"
+#include "testsupport/temp_dir.h"
+
+namespace sonvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define ROAD_STEP(expression)                                  \
+  do {                                                         \
+    auto road_step_result = (expression);                      \
+    ASSERT_TRUE(road_step_result) << road_step_result.error(); \
+  } while (0)
+
+// The analytics lines the program wrote, as event names in order.
+std::vector<nlohmann::json> analyticsLines(const std::string& home) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(fs::path(home) / "Library/Analytics/events.jsonl");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+  return lines;
+}
+
+// The amplitude of the `hz` component of mono samples (Goertzel), 1.0 for a full-scale sine.
+double toneAmplitude(const std::vector<float>& mono, int rate, double hz) {
+  const double w = 2 * M_PI * hz / rate;
+  double s1 = 0, s2 = 0;
+  for (float x : mono) {
+    double s0 = x + 2 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+  return 2 * std::sqrt(std::max(power, 0.0)) / double(mono.size());
+}
+
+// Seconds [from, to) of a movie's sound, decoded by our own reader and mixed to mono.
+std::vector<float> decodedSound(const std::string& path, double from, double to, int* rate) {
+  auto reader = media::AudioSampleReader::open(path);
+  if (!reader) {
+    ADD_FAILURE() << path << ": " << reader.error().describe();
+    return {};
+  }
+  *rate = (*reader)->sampleRate();
+  int channels = (*reader)->channelCount();
+  auto samples = (*reader)->readAll(int64_t(from * *rate), int64_t((to - from) * *rate));
+  if (!samples) {
+    ADD_FAILURE() << path << ": " << samples.error().describe();
+    return {};
+  }
+  std::vector<float> mono(samples->size() / size_t(channels));
+  for (size_t i = 0; i < mono.size(); ++i) {
+    float sum = 0;
+    for (int c = 0; c < channels; ++c) sum += (*samples)[i * size_t(channels) + size_t(c)] / 32768.0f;
+    mono[i] = sum / float(channels);
+  }
+  return mono;
+}
+
+// The lookup filter on the CPU, as the GPU pass computes it: the two 64 x 64 squares around the
+// blue value, each read with a bilinear tap, mixed by blue's fraction.
+std::array<double, 3> lookupReference(const media::PixelBuffer& lookup, const uint8_t rgb[3]) {
+  auto tap = [&](double u, double v) {
+    // Texel centres at (i + 0.5) / 512; BGRA storage.
+    double x = u * lookup.width() - 0.5, y = v * lookup.height() - 0.5;
+    int x0 = std::clamp(int(std::floor(x)), 0, lookup.width() - 1),
+        y0 = std::clamp(int(std::floor(y)), 0, lookup.height() - 1);
+    int x1 = std::min(x0 + 1, lookup.width() - 1), y1 = std::min(y0 + 1, lookup.height() - 1);
+    double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
+    std::array<double, 3> out{};
+    for (int c = 0; c < 3; ++c) {
+      int channel = 2 - c;  // BGRA -> RGB
+      double top = lookup.pixelAt(x0, y0)[channel] * (1 - fx) + lookup.pixelAt(x1, y0)[channel] * fx;
+      double bottom = lookup.pixelAt(x0, y1)[channel] * (1 - fx) + lookup.pixelAt(x1, y1)[channel] * fx;
+      out[size_t(c)] = top * (1 - fy) + bottom * fy;
+    }
+    return out;
+  };
+  double r = rgb[0] / 255.0, g = rgb[1] / 255.0, blue = rgb[2] / 255.0 * 63.0;
+  auto square = [&](double index) {
+    double qy = std::floor(index / 8.0), qx = index - qy * 8.0;
+    return tap(qx * 0.125 + 0.5 / 512.0 + (0.125 - 1.0 / 512.0) * r,
+               qy * 0.125 + 0.5 / 512.0 + (0.125 - 1.0 / 512.0) * g);
+  };
+  auto a = square(std::floor(blue)), b = square(std::ceil(blue));
+  double f = blue - std::floor(blue);
+  return {a[0] * (1 - f) + b[0] * f, a[1] * (1 - f) + b[1] * f, a[2] * (1 - f) + b[2] * f};
+}
+
+// A saved movie as the road expects it: H.264 1920x1080 at 30 fps, 6 s within one frame, AAC,
+// its index before the media data; the track's tone in its sound and not the clip's 440 Hz; its
+// picture the clip's colour bars through the lookup filter.
+void expectSavedMovie(const std::string& movie, const std::string& clip, const std::string& lookupPng, double trackHz) {
+  SCOPED_TRACE(movie);
+  auto probed = testsupport::probeJson(movie, false);
+  ASSERT_FALSE(probed.is_null());
+  auto* video = testsupport::streamOfType(probed, "video");
+  auto* audio = testsupport::streamOfType(probed, "audio");
+  ASSERT_TRUE(video && audio);
+  EXPECT_EQ((*video)["codec_name"], "h264");
+  EXPECT_EQ((*video)["width"], 1920);
+  EXPECT_EQ((*video)["height"], 1080);
+  EXPECT_EQ((*video)["avg_frame_rate"], "30/1");
+  EXPECT_NEAR(testsupport::probeDuration(movie), 6.0, 1.0 / 30);
+  EXPECT_EQ((*audio)["codec_name"], "aac");
+  auto boxes = testsupport::topLevelBoxes(movie);
+  auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  EXPECT_TRUE(moov != boxes.end() && mdat != boxes.end() && moov < mdat) << "the index comes first";
+
+  int rate = 0;
+  auto sound = decodedSound(movie, 1.0, 5.0, &rate);
+  ASSERT_FALSE(sound.empty());
+  double track = toneAmplitude(sound, rate, trackHz), clipTone = toneAmplitude(sound, rate, 440);
+  EXPECT_GT(track, 0.01) << "the track is heard";
+  EXPECT_LT(clipTone, track / 20) << "the clip's own sound is at 0";
+
+  auto lookup = gpu::Image::load(lookupPng);
+  ASSERT_TRUE(lookup) << lookupPng;
+  constexpr int kWidth = 1920, kHeight = 1080;
+  auto source = testsupport::decodeFrameRGB(clip, 3.0, kWidth, kHeight);
+  auto saved = testsupport::decodeFrameRGB(movie, 3.0, kWidth, kHeight);
+  ASSERT_EQ(source.size(), size_t(kWidth * kHeight * 3));
+  ASSERT_EQ(saved.size(), source.size());
+  // Only inside flat areas of the bars, where compression keeps the colour.
+  auto flat = [&](int x, int y) {
+    const uint8_t* centre = &source[size_t(y * kWidth + x) * 3];
+    for (int dy = -6; dy <= 6; dy += 3)
+      for (int dx = -6; dx <= 6; dx += 3) {
+        const uint8_t* p = &source[size_t((y + dy) * kWidth + x + dx) * 3];
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(p[c] - centre[c]) > 2) return false;
+      }
+    return true;
+  };
+  int compared = 0, changedByFilter = 0;
+  double worst = 0;
+  for (int y = 20; y < kHeight - 20; y += 36)
+    for (int x = 20; x < kWidth - 20; x += 36) {
+      if (!flat(x, y)) continue;
+      const uint8_t* in = &source[size_t(y * kWidth + x) * 3];
+      const uint8_t* out = &saved[size_t(y * kWidth + x) * 3];
+      auto want = lookupReference(*lookup->pixels, in);
+      for (int c = 0; c < 3; ++c) {
+        worst = std::max(worst, std::abs(out[c] - want[size_t(c)]));
+        if (std::abs(want[size_t(c)] - in[c]) > 12) ++changedByFilter;
+      }
+      ++compared;
+    }
+  EXPECT_GT(compared, 200);
+  EXPECT_GT(changedByFilter, 50) << "the chosen filter must change the bars for this check to mean anything";
+  EXPECT_LE(worst, 12) << "the saved picture is the filtered clip within the compression's error";
+}
+
+// The road's choices: a track of the catalogue (a 220 Hz tone, far from the clip's 440 Hz), a
+// lookup filter that moves the bars' colours well away from their own, a downloadable effect.
+constexpr const char* kCategory = "Chill";
+constexpr const char* kTrack = "Slow Tide";  // "Slow Tide.mp3" as the list shows it
+constexpr double kTrackHz = 220;
+constexpr const char* kFilterCategory = "Duotone";
+constexpr int64_t kFilterCategoryIndex = 2;
+constexpr const char* kFilter = "D2";
+constexpr int64_t kFilterRow = 2;
+constexpr const char* kEffect = "Disco Light";
+constexpr const char* kEffectFolder = "disco_light";  // its archive's name
+
+class Road : public ::testing::Test {
+protected:
+  void SetUp() override {
+    home = dir.file("home");
+    output = fs::path(ROAD_OUTPUT_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(output);
+    driver = std::make_unique<road::RoadDriver>(road::RoadDriver::Options{home, output.string(), true});
+  }
+  void TearDown() override { driver.reset(); }
+
+  testsupport::TempDir dir{"sonvelle-road"};
+  std::string home;
+  fs::path output;
+  std::unique_ptr<road::RoadDriver> driver;
+};
+
+TEST_F(Road, FromAClipToASavedMovieAndBack) {
+  // Fixtures: a 6 s 1080p clip of colour bars with a 440 Hz tone, in the library, access granted.
+  std::string clipPath = testsupport::colourBars("road-bars-1080p.mp4", 1920, 1080, 6);
+  ASSERT_FALSE(clipPath.empty());
+  ASSERT_FALSE(fs::exists(fs::path(home) / "settings.json"));
+  ROAD_STEP(driver->addClipToPhotoLibrary(clipPath));
+
+  // 1. Start: the launch steps, the launch video, the configuration from the content mirror, home.
+  ROAD_STEP(driver->launch());
+  ROAD_STEP(driver->waitForHome());
+  driver->snapshot("home");
+  EXPECT_TRUE(driver->logged("Config fetched!"));
+  EXPECT_FALSE(driver->logged("checkRemoteConfigFetch"));  // the answer, not the fallback
+
+  // 2. The clip picked in the picker's grid: the music screen over the editor, the project made.
+  ROAD_STEP(driver->pickNewestClip());
+  auto& projects = ProjectManager::shared()->allProjets();
+  ASSERT_EQ(projects.size(), 1u);
+  EXPECT_EQ(projects[0]->name(), "SNVL  1");
+
+  // 3. A catalogue track that the content mirror serves.
+  ROAD_STEP(driver->chooseTrack(kCategory, kTrack));
+  auto model = SNVLDataController::sharedInstance()->getDataController();
+  ASSERT_EQ(model->getMusicPropertyCount(), 1);
+  auto music = model->getMusicPropertyByIndex(0);
+  EXPECT_EQ(music->intAudioType, 2);
+  ASSERT_TRUE(music->url);
+  EXPECT_TRUE(fs::exists(music->url->path()));
+  EXPECT_TRUE(music->url->path().starts_with(core::Paths::documents() + "/")) << music->url->path();
+
+  // 4. A lookup filter and a downloadable AI effect in the clip editor.
+  ROAD_STEP(driver->chooseFilterAndEffect(kFilterCategory, kFilter, kEffect));
+  auto clip = SNVLDataController::sharedInstance()->getActiveVideoProperty();
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->intFilterCategory, kFilterCategoryIndex);
+  EXPECT_EQ(clip->intFilter, kFilterRow);
+  EXPECT_TRUE(fs::is_directory(core::Paths::documents() + "/AIEffectResources/" + kEffectFolder));
+
+  // 5. Saved at 1080p: the movie in Documents and in the library, the share screen, home.
+  ROAD_STEP(driver->saveAt1080p());
+  std::string movie = core::Paths::documents() + "/SNVL/SNVLMovie.mov";
+  ASSERT_TRUE(fs::exists(movie));
+  std::string lookupPng =
+      core::Paths::documents() + "/Filters/" + filterImageFileName(kFilterCategoryIndex, kFilterRow);
+  expectSavedMovie(movie, clipPath, lookupPng, kTrackHz);
+  auto copy = driver->libraryCopyOfTheMovie();
+  ASSERT_FALSE(copy.empty());
+  expectSavedMovie(copy, clipPath, lookupPng, kTrackHz);
+}
+
+}  // namespace
+}  // namespace sonvelle
