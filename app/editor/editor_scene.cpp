@@ -5,6 +5,7 @@
 #include "app/editor/text_button.h"
 #include "app/editor/audio_editing_view_controller.h"
 #include "app/services/app_bundle.h"
+#include "app/services/app_info.h"
 #include "platform/ui/storyboard.h"
 
 namespace sonvelle {
@@ -27,7 +28,41 @@ void ViewController::registerScene() {
     ui::Storyboard::registerViewController(kStoryboard, kIdentifier,
                                            [](ui::Storyboard&) { return std::make_shared<ViewController>(); });
     AudioEditingViewController::registerScene(kStoryboard);
+    registerTutorialReference();
   });
+}
+
+// The tutorial's scenes are the shell's, registered in the app's main storyboard. The editor's
+// storyboard refers to them by identifier, as a storyboard reference would, so the editor needs
+// no link to the shell; without the shell the lookup answers null.
+void ViewController::registerTutorialReference() {
+  for (const char* identifier : {"TutorialViewController", "TutorialViewController_iPad"}) {
+    ui::Storyboard::registerViewController(
+        kStoryboard, identifier, [identifier](ui::Storyboard&) -> std::shared_ptr<ui::ViewController> {
+          std::string main = AppInfo::defaultStoryboardName();
+          if (main.empty()) main = "Main";
+          if (main == kStoryboard || !ui::Storyboard::exists(main)) return nullptr;
+          auto storyboard = ui::Storyboard::storyboardWithName(main);
+          return storyboard ? storyboard->instantiateViewControllerWithIdentifier(identifier) : nullptr;
+        });
+  }
+}
+
+// The storyboard's actions of the top bar, the player and the tool strip.
+void ViewController::wireActions() {
+  auto bind = [this](const std::shared_ptr<ui::Button>& button, const char* action,
+                     void (ViewController::*op)(const void*)) {
+    button->addTarget(this, action, ui::ControlEventTouchUpInside,
+                      [this, op](ui::Control& sender, const ui::Event*) { (this->*op)(&sender); });
+  };
+  bind(btnNewVideo, "btnNewVideoPressed:", &ViewController::btnNewVideoPressed);
+  bind(btnTutorial, "btnShowTutorialPressed:", &ViewController::btnShowTutorialPressed);
+  bind(btnSave, "btnShareVideoPressed:", &ViewController::btnShareVideoPressed);
+  bind(btnPlayVideo, "btnPlayVideoPressed:", &ViewController::btnPlayVideoPressed);
+  bind(btnFullScreen, "btnFullScreenPressed:", &ViewController::btnFullScreenPressed);
+  bind(btnEditVideo, "btnEditVideoPressed:", &ViewController::btnEditVideoPressed);
+  bind(btnFilters, "buttonFiltersPressed:", &ViewController::buttonFiltersPressed);
+  bind(btnAIEffects, "buttonAIEffectsPressed:", &ViewController::buttonAIEffectsPressed);
 }
 
 void ViewController::buildScene() {
@@ -160,11 +195,14 @@ void ViewController::buildScene() {
   imgViewOnBoard = std::make_shared<ui::ImageView>(root->bounds());
   for (auto& v : {viewOnBoard1, viewOnBoard2, viewOnBoard3}) viewOnBoardContainer->addSubview(v);
   viewOnBoardContainer->addSubview(imgViewOnBoard);
+  viewOnBoardContainer->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  buildOnBoardHints();
 
   for (auto& v : std::initializer_list<std::shared_ptr<ui::View>>{viewMainVPlayerArea, viewActionPanel, viewTopBar,
                                                                   viewFullScreenVPlayerArea, viewProgress,
                                                                   viewOnBoardContainer, viewCountDown})
     root->addSubview(v);
+  wireActions();
 }
 
 }  // namespace sonvelle
