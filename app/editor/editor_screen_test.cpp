@@ -167,6 +167,27 @@ protected:
   int quality = 1;
 };
 
+// The scene's buttons reach their actions by touch: play and pause, and save up to the
+// quality choice.
+TEST_F(EditorSave, TheScenesButtonsWorkByTouch) {
+  picker->authorized = true;
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  nav->setNavigationBarHidden(true);  // as the app's navigation keeps it
+  settle();
+  auto centreOf = [](const ui::View& v) { return v.convertPointToView(v.bounds().center(), nullptr); };
+  window->tap(centreOf(*editor->btnPlayVideo));
+  settle();
+  EXPECT_TRUE(editor->boolPlayerPlaying);
+  window->tap(centreOf(*editor->btnPlayVideo));
+  settle();
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+  window->tap(centreOf(*editor->btnSave));
+  settle();
+  EXPECT_EQ(last("Clicked")["button name"], "save");
+  ASSERT_TRUE(exporter);
+  EXPECT_EQ(exporter->presentedFor.size(), 1u);
+}
+
 TEST_F(EditorSave, SavedAtEachQualityPushesTheShareScreenAndReportsHdOnlyFor2160) {
   for (int q : {1, 2}) {
     SCOPED_TRACE(q);

@@ -45,6 +45,14 @@ public:
   virtual void dismissTutorialViewController() = 0;
 };
 
+// A screen that reports to a TutorialDelegate. A presenter that knows the tutorial screen only
+// by its storyboard identifier becomes its delegate through this.
+class TutorialDelegateTaking {
+public:
+  virtual ~TutorialDelegateTaking() = default;
+  virtual void setTutorialDelegate(std::weak_ptr<TutorialDelegate> delegate) = 0;
+};
+
 // Records requests; grant()/deny() answer the pending one as the system would.
 class FakePickerPresenter : public MRWPickerPresenter {
 public:

@@ -20,7 +20,8 @@ target_sources(sonvelle_music PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/downloading_progress_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_view_playback.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/list_view_use.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/list_view_use.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/default_list_view_controller.cpp)
 target_link_libraries(sonvelle_music PUBLIC sonvelle_services)
 
 sonvelle_test(NAME music_track_list_test
