@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/shell_contract.h"
 #include "app/services/mrw_parent_view.h"
 #include "platform/core/notification_center.h"
 #include "platform/media/player.h"
@@ -16,13 +17,6 @@
 #include "platform/ui/view_controller.h"
 
 namespace sonvelle {
-
-// Told after the tutorial has been dismissed.
-class TutorialDelegate {
-public:
-  virtual ~TutorialDelegate() = default;
-  virtual void dismissTutorialViewController() = 0;
-};
 
 // A view whose backing layer shows a player.
 class PlaybackView : public ui::View {
@@ -48,7 +42,7 @@ public:
 };
 
 // The paged video tutorial: one short clip per page, played in a loop while its page shows.
-class TutorialViewController : public ui::ViewController, public ui::ScrollViewDelegate {
+class TutorialViewController : public ui::ViewController, public ui::ScrollViewDelegate, public TutorialDelegateTaking {
 public:
   static constexpr const char* kIdentifier = "TutorialViewController";
   static constexpr const char* kPadIdentifier = "TutorialViewController_iPad";
@@ -65,7 +59,9 @@ public:
   std::weak_ptr<ui::Button> btnStart;
   std::weak_ptr<ui::Button> btnClose;
 
-  std::shared_ptr<TutorialDelegate> delegate;
+  // Weak: the presenter (the editor) owns the tutorial while it shows, not the other way round.
+  std::weak_ptr<TutorialDelegate> delegate;
+  void setTutorialDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::string strSource;
   void setStrSource(std::string source) { strSource = std::move(source); }
   std::shared_ptr<PlaybackView> playBackView;
