@@ -305,6 +305,9 @@ void HomeProjectOpeningFlow::actionBeforeFinishTransition() {
 
 void HomeProjectOpeningFlow::actionAfterFinishTransition() {
   reloadCurrentCell();
+  // Back over its cell: after an edit from the preview it still had the preview's frame, and
+  // shown there it would cover home with a picture of the project.
+  imgViewSelectedProj_->setFrame(rectSelectedImg);
   imgViewSelectedProj_->setHidden(false);
 }
 
