@@ -22,6 +22,8 @@ namespace sonvelle {
 
 class AppDelegate;
 class AllProjectViewController;
+class ProjectCollectionView;
+class SelectedProjectViewController;
 
 namespace road {
 
@@ -67,6 +69,17 @@ public:
   // export to Documents/SNVL/SNVLMovie.mov and the library, the share screen, and its Home.
   // `exportSeconds` gets the wall time from the choice to the share screen.
   Step saveAt1080p(double* exportSeconds = nullptr);
+
+  // Steps 6 and 8: a tap on a project of home's grid opens its preview (a screen over home).
+  Step openProjectPreview(int item);
+  // The preview's "edit": the editor resumes the project.
+  Step editFromPreview();
+  // The editor's "New": back home.
+  Step backHomeFromEditor();
+  // The preview over home, or null.
+  std::shared_ptr<SelectedProjectViewController> projectPreview() const;
+  // Home's project grid.
+  std::shared_ptr<ProjectCollectionView> projectGrid() const;
 
   // The first view below `root` (depth first) of type T that `match` accepts.
   template <class T>

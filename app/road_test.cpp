@@ -15,7 +15,13 @@
 #include "app/clip-editor/filter_naming.h"
 #include "app/services/project_manager.h"
 #include "app/services/snvl_data_controller.h"
+#include "app/editor/view_controller.h"
+#include "app/export/selected_project_view_controller.h"
+#include "app/export/sp_video_player.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/project_collection_view.h"
+#include "app/shell/project_view_cell.h"
+#include "platform/core/date.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "platform/core/paths.h"
 #include "platform/gpu/image.h"
@@ -187,6 +193,34 @@ constexpr int64_t kFilterRow = 2;
 constexpr const char* kEffect = "Disco Light";
 constexpr const char* kEffectFolder = "disco_light";  // its archive's name
 
+// A project thumbnail is the clip's first frame through the chosen lookup filter.
+void expectFilteredThumbnail(const ui::Image& thumbnail, const std::string& clip, const std::string& lookupPng) {
+  auto lookup = gpu::Image::load(lookupPng);
+  ASSERT_TRUE(lookup) << lookupPng;
+  const int width = thumbnail.pixelWidth(), height = thumbnail.pixelHeight();
+  auto source = testsupport::decodeFrameRGB(clip, 0.0, width, height);
+  ASSERT_EQ(source.size(), size_t(width * height * 3));
+  int compared = 0;
+  double worst = 0;
+  for (int y = 4; y < height - 4; y += 4)
+    for (int x = 4; x < width - 4; x += 4) {
+      const uint8_t* in = &source[size_t(y * width + x) * 3];
+      bool flat = true;
+      for (int d : {-3, 3})
+        for (int c = 0; c < 3; ++c)
+          flat = flat && std::abs(source[size_t(y * width + x + d) * 3 + size_t(c)] - in[c]) <= 2 &&
+                 std::abs(source[size_t((y + d) * width + x) * 3 + size_t(c)] - in[c]) <= 2;
+      if (!flat) continue;
+      auto want = lookupReference(*lookup->pixels, in);
+      auto got = thumbnail.pixel(x, y);
+      double channels[3] = {got.red * 255, got.green * 255, got.blue * 255};
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(channels[c] - want[size_t(c)]));
+      ++compared;
+    }
+  EXPECT_GT(compared, 50);
+  EXPECT_LE(worst, 16) << "the thumbnail is the first frame through the chosen filter";
+}
+
 class Road : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -251,6 +285,36 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   auto copy = driver->libraryCopyOfTheMovie();
   ASSERT_FALSE(copy.empty());
   expectSavedMovie(copy, clipPath, lookupPng, kTrackHz);
+
+  // 6. Home lists the project first with its filtered thumbnail, name and today's date; its
+  // preview plays; "edit" resumes it with its music and filter; back home.
+  auto grid = driver->projectGrid();
+  ASSERT_TRUE(grid);
+  grid->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 0)));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
+  EXPECT_EQ(cell->lblModifiedDate->text(), core::format(core::Date::now(), "MMM d, y"));
+  ASSERT_TRUE(cell->imgViewThumbneil->image());
+  expectFilteredThumbnail(*cell->imgViewThumbneil->image(), clipPath, lookupPng);
+  ROAD_STEP(driver->openProjectPreview(0));
+  auto previewPlayer = driver->projectPreview()->videoPlayer.lock();
+  ASSERT_TRUE(previewPlayer && previewPlayer->player());
+  double shownAt = previewPlayer->player()->currentTime().seconds();
+  ROAD_STEP(driver->tap(previewPlayer, "the preview's player"));  // a tap plays
+  EXPECT_TRUE(driver->settleUntil([&] { return previewPlayer->player()->currentTime().seconds() > shownAt + 0.5; }, 20))
+      << "the preview plays";
+  ROAD_STEP(driver->editFromPreview());
+  auto editor = driver->top<ViewController>();
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(model->getMusicPropertyCount(), 1);
+  EXPECT_EQ(model->getMusicPropertyByIndex(0)->intAudioType, 2);
+  EXPECT_EQ(model->getMusicPropertyByIndex(0)->url, music->url);
+  auto resumed = SNVLDataController::sharedInstance()->getActiveVideoProperty();
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(resumed->intFilterCategory, kFilterCategoryIndex);
+  EXPECT_EQ(resumed->intFilter, kFilterRow);
+  ROAD_STEP(driver->backHomeFromEditor());
 }
 
 }  // namespace
