@@ -1,0 +1,210 @@
+// The program's screens wired together, driven by touches on the virtual clock: a new project
+// from the library's clip through the real picker, music screen and editor, and a project
+// whose clip was deleted from the library.
+#include "app/shell/program_screens.h"
+
+#include <filesystem>
+
+#include "app/clip-editor/filter_catalogue.h"
+#include "app/editor/view_controller.h"
+#include "app/music/music_store_view_controller.h"
+#include "app/services/clip_editor_link.h"
+#include "app/services/project.h"
+#include "app/shell/home_screen.h"
+#include "app/shell/picker_presenter.h"
+#include "app/shell/project_view_cell.h"
+#include "app/shell/shell_test_fixture.h"
+#include "platform/core/file_io.h"
+#include "platform/photos/photo_library.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/touch_injection.h"
+#include "platform/ui/window.h"
+#include "snapwell/snapwell_controller.h"
+#include "testsupport/main_queue_wait.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/photo_library.h"
+
+namespace sonvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramScreens : public sonvelle::testing::ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    auto opened = photos::PhotoLibrary::open(dir.file("library"));
+    ASSERT_TRUE(opened) << opened.error().describe();
+    library = *opened;
+    photos::PhotoLibrary::setSharedForTesting(library);
+    photos::Authorization::setStatus(photos::AuthorizationStatus::Authorized);
+    clip = testsupport::importFile(*library, testsupport::colourBars("road-bars.mp4", 320, 180, 3));
+    ASSERT_TRUE(clip);
+    PickerPresenter::resetForTesting();
+    registerProgramScreens();
+  }
+  void TearDown() override {
+    idle();
+    if (library) library->waitForObservers();
+    PickerPresenter::resetForTesting();
+    PickerPresenter::setDefaultPickerFactory(nullptr);
+    FilterCatalogue::setShared(nullptr);
+    ClipEditorLink::setShared(nullptr);
+    photos::PhotoLibrary::resetForTesting();
+    ShellTest::TearDown();
+  }
+
+  // Launch to home, after the launch steps and the configuration fetch's fallback.
+  void launch() {
+    ui::Application::shared().resetForTesting();
+    ui::Application::shared().setURLOpener(opener);
+    AppDelegate::resetForTesting();
+    AllProjectViewController::resetForTesting();
+    app = std::make_shared<AppDelegate>();
+    app->crashReporter = std::make_shared<sonvelle::testing::RecordingCrashReporter>();
+    ui::Application::shared().setDelegate(app);
+    ui::Application::shared().finishLaunching({});
+    window = app->window;
+    advance(AllProjectViewController::kFetchFallbackSeconds + 1);
+    idle();
+    navigation = std::dynamic_pointer_cast<ui::NavigationController>(window->rootViewController());
+    ASSERT_TRUE(navigation);
+    home = std::dynamic_pointer_cast<HomeScreen>(navigation->viewControllers().front());
+    ASSERT_TRUE(home) << "home is the screen with the project grid";
+  }
+  void tap(const std::shared_ptr<ui::View>& view) {
+    ASSERT_TRUE(view);
+    ui::TouchInjector(*window).tap(view->convertPointToView(view->bounds().center(), nullptr));
+    advance(0.01);
+  }
+  // Library fetches and thumbnails end on worker threads.
+  template <class Done>
+  bool waitFor(Done done) {
+    return testsupport::drainMainQueueUntil([&] {
+      advance(0.05);
+      return done();
+    });
+  }
+  std::shared_ptr<snapwell::SnapwellController> picker() const {
+    for (const auto& screen : navigation->viewControllers())
+      if (auto found = std::dynamic_pointer_cast<snapwell::SnapwellController>(screen)) return found;
+    return nullptr;
+  }
+  std::shared_ptr<ViewController> editor() const {
+    for (const auto& screen : navigation->viewControllers())
+      if (auto found = std::dynamic_pointer_cast<ViewController>(screen)) return found;
+    return nullptr;
+  }
+  // A full-screen presentation from home is hosted by its navigation.
+  std::shared_ptr<ui::ViewController> presented() const {
+    return home->presentedViewController() ? home->presentedViewController() : navigation->presentedViewController();
+  }
+  std::shared_ptr<MusicStoreViewController> musicScreen() const {
+    auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(presented());
+    return wrapper ? std::dynamic_pointer_cast<MusicStoreViewController>(wrapper->viewControllers().front()) : nullptr;
+  }
+
+  // Create new, the clip in the picker (one item allowed: the tap hands it over), the music
+  // screen over the editor, then Skip.
+  void makeProjectThroughThePicker() {
+    tap(home->btnCreateNew.lock());
+    ASSERT_TRUE(waitFor([&] { return picker() && picker()->getCurrentCollectionViewController(); }));
+    auto grid = picker()->getCurrentCollectionViewController()->collectionView();
+    ASSERT_TRUE(waitFor([&] { return grid->numberOfItemsInSection(0) == 1; }));
+    grid->layoutIfNeeded();
+    auto cell = grid->cellForItemAtIndexPath({0, 0});
+    ASSERT_TRUE(cell);
+    tap(cell);
+    ASSERT_TRUE(
+        waitFor([&] { return musicScreen() && editor() && ProjectManager::shared()->allProjets().size() == 1; }));
+    idle();
+    window->layoutIfNeeded();
+    auto music = musicScreen();
+    EXPECT_EQ(music->btnCancel->titleForState(ui::ControlStateNormal), "Skip");
+    ASSERT_TRUE(music->sectionHeader);
+    EXPECT_EQ(music->sectionHeader->btnCancel->titleForState(ui::ControlStateNormal), "Skip");
+    EXPECT_TRUE(std::dynamic_pointer_cast<ViewController>(music->delegate())) << "the editor takes the choice";
+    tap(music->sectionHeader->btnCancel);
+    advance(1);
+    idle();
+    EXPECT_FALSE(musicScreen());
+  }
+
+  std::shared_ptr<photos::PhotoLibrary> library;
+  photos::AssetPtr clip;
+  std::shared_ptr<AppDelegate> app;
+  std::shared_ptr<ui::NavigationController> navigation;
+  std::shared_ptr<HomeScreen> home;
+};
+
+TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEditorAndBackHome) {
+  launch();
+  EXPECT_EQ(home->grid()->numberOfItemsInSection(0), 1) << "the placeholder";
+  makeProjectThroughThePicker();
+  auto project = ProjectManager::shared()->projectAtIndex(0);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->name(), "SNVL  1");
+  auto screen = editor();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(navigation->topViewController(), screen.get());
+  EXPECT_TRUE(screen->avPlayer) << "the editor plays the new project";
+  EXPECT_TRUE(screen->pickerPresenter) << "the editor's save asks the picker bridge";
+  EXPECT_TRUE(screen->makeExportManager) << "the editor saves through the save flow";
+  EXPECT_TRUE(window->writePNG("program-editor.png"));
+
+  tap(screen->btnNewVideo);
+  advance(1);
+  idle();
+  EXPECT_EQ(navigation->topViewController(), home.get());
+  home->grid()->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(home->grid()->cellForItemAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
+  EXPECT_TRUE(cell->imgViewThumbneil->image()) << "the clip's thumbnail";
+  EXPECT_TRUE(window->writePNG("program-home-with-project.png"));
+}
+
+// The clip deleted from the library before reopening: "Empty Project!" and nothing opens;
+// its "Delete" removes the project with its files.
+TEST_F(ProgramScreens, AProjectWhoseClipIsGoneOffersOnlyItsDeletion) {
+  launch();
+  makeProjectThroughThePicker();
+  tap(editor()->btnNewVideo);
+  advance(1);
+  idle();
+  auto project = ProjectManager::shared()->projectAtIndex(0);
+  ASSERT_TRUE(project);
+  // A thumbnail file as an earlier version left it: it goes with the project.
+  const std::string thumbnail = project->thumbPath();
+  core::writeFileAtomically(thumbnail, "png");
+  auto stored = project->getVideoProperty();
+  ASSERT_TRUE(stored && stored->url);
+  ASSERT_TRUE(fs::remove(stored->url->path())) << "the clip's file in the library folder";
+
+  home->grid()->layoutIfNeeded();
+  tap(home->grid()->cellForItemAtIndexPath({0, 0}));
+  idle();
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(presented());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Empty Project!");
+  EXPECT_FALSE(home->HomeProjectOpeningFlow::selectedProjectVC) << "no preview opens";
+  EXPECT_EQ(navigation->topViewController(), home.get());
+
+  size_t deleteIndex = 0;
+  while (deleteIndex < alert->actions().size() && alert->actions()[deleteIndex]->title != "Delete") ++deleteIndex;
+  ASSERT_LT(deleteIndex, alert->actions().size());
+  alert->view()->layoutIfNeeded();
+  tap(alert->buttonForAction(deleteIndex));
+  advance(1);
+  idle();
+  EXPECT_TRUE(ProjectManager::shared()->allProjets().empty());
+  EXPECT_FALSE(fs::exists(thumbnail));
+  ProjectManager::resetForTesting();
+  wickbase::MRKeyedContext::sharedInstance().removeAllContexts();
+  EXPECT_TRUE(ProjectManager::shared()->allProjets().empty()) << "the store on disk holds no project";
+  EXPECT_EQ(home->grid()->numberOfItemsInSection(0), 1) << "the placeholder again";
+}
+
+}  // namespace
+}  // namespace sonvelle
