@@ -7,6 +7,7 @@
 
 #include "app/clip-editor/filter_catalogue.h"
 #include "app/editor/view_controller.h"
+#include "app/export/selected_project_view_controller.h"
 #include "app/music/music_store_view_controller.h"
 #include "app/services/clip_editor_link.h"
 #include "app/services/project.h"
@@ -15,6 +16,7 @@
 #include "app/shell/project_view_cell.h"
 #include "app/shell/shell_test_fixture.h"
 #include "platform/core/file_io.h"
+#include "platform/core/paths.h"
 #include "platform/photos/photo_library.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
@@ -163,6 +165,49 @@ TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEdi
   EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
   EXPECT_TRUE(cell->imgViewThumbneil->image()) << "the clip's thumbnail";
   EXPECT_TRUE(window->writePNG("program-home-with-project.png"));
+}
+
+// Save in the editor runs the real save flow: the movie is written and put in the library, and
+// the share screen follows; its home button goes back to the grid.
+TEST_F(ProgramScreens, SaveWritesTheMovieAndShowsTheShareScreen) {
+  launch();
+  makeProjectThroughThePicker();
+  const size_t before = library->fetchAssets(nullptr)->count();
+  tap(editor()->btnSave);
+  ASSERT_TRUE(waitFor([&] {
+    return std::dynamic_pointer_cast<PeltoShareViewController>(navigation->topViewController()->shared_from_this()) !=
+           nullptr;
+  }));
+  EXPECT_TRUE(fs::exists(core::Paths::documents() + "/SNVL/SNVLMovie.mov"));
+  EXPECT_EQ(library->fetchAssets(nullptr)->count(), before + 1) << "the movie is in the library";
+  advance(3);
+  idle();
+  EXPECT_TRUE(window->writePNG("program-share.png"));
+}
+
+// A saved project opens in its preview from the grid; Edit resumes it in the editor.
+TEST_F(ProgramScreens, TheGridOpensThePreviewAndEditResumes) {
+  launch();
+  makeProjectThroughThePicker();
+  tap(editor()->btnNewVideo);
+  advance(1);
+  idle();
+  home->grid()->layoutIfNeeded();
+  tap(home->grid()->cellForItemAtIndexPath({0, 0}));
+  advance(1);
+  idle();
+  auto preview = home->HomeProjectOpeningFlow::selectedProjectVC;
+  ASSERT_TRUE(preview);
+  auto screen = std::dynamic_pointer_cast<SelectedProjectViewController>(preview->controller());
+  ASSERT_TRUE(screen) << "the export module's preview";
+  EXPECT_TRUE(window->writePNG("program-preview.png"));
+  tap(screen->btnSPEdit.lock());
+  advance(1);
+  idle();
+  auto resumed = editor();
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(navigation->topViewController(), resumed.get());
+  EXPECT_TRUE(resumed->avPlayer);
 }
 
 // The clip deleted from the library before reopening: "Empty Project!" and nothing opens;
