@@ -22,6 +22,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/touch_injection.h"
 #include "platform/ui/window.h"
+#include "reelforge/model/facade/data_controller.h"
 #include "snapwell/snapwell_controller.h"
 #include "testsupport/main_queue_wait.h"
 #include "testsupport/media_fixtures.h"
@@ -110,6 +111,15 @@ protected:
   // Create new, the clip in the picker (one item allowed: the tap hands it over), the music
   // screen over the editor, then Skip.
   void makeProjectThroughThePicker() {
+    pickTheClip();
+    auto music = musicScreen();
+    ASSERT_TRUE(music);
+    tap(music->sectionHeader->btnCancel);
+    advance(1);
+    idle();
+    EXPECT_FALSE(musicScreen());
+  }
+  void pickTheClip() {
     tap(home->btnCreateNew.lock());
     ASSERT_TRUE(waitFor([&] { return picker() && picker()->getCurrentCollectionViewController(); }));
     auto grid = picker()->getCurrentCollectionViewController()->collectionView();
@@ -127,10 +137,6 @@ protected:
     ASSERT_TRUE(music->sectionHeader);
     EXPECT_EQ(music->sectionHeader->btnCancel->titleForState(ui::ControlStateNormal), "Skip");
     EXPECT_TRUE(std::dynamic_pointer_cast<ViewController>(music->delegate())) << "the editor takes the choice";
-    tap(music->sectionHeader->btnCancel);
-    advance(1);
-    idle();
-    EXPECT_FALSE(musicScreen());
   }
 
   std::shared_ptr<photos::PhotoLibrary> library;
@@ -165,6 +171,41 @@ TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEdi
   EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
   EXPECT_TRUE(cell->imgViewThumbneil->image()) << "the clip's thumbnail";
   EXPECT_TRUE(window->writePNG("program-home-with-project.png"));
+}
+
+// A catalogue track chosen on the new project's music screen downloads from the content mirror
+// and becomes the editor's music record.
+TEST_F(ProgramScreens, ACatalogueTrackBecomesTheEditorsMusic) {
+  launch();
+  pickTheClip();
+  auto music = musicScreen();
+  ASSERT_TRUE(music);
+  ASSERT_TRUE(waitFor([&] { return music->categoryCollectionView->numberOfItemsInSection(1) > 0; }));
+  music->categoryCollectionView->layoutIfNeeded();
+  auto tile = music->categoryCollectionView->cellForItemAtIndexPath({1, 0});
+  ASSERT_TRUE(tile);
+  tap(tile);
+  advance(1);
+  idle();
+  auto list = music->listViewController();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(waitFor([&] { return list->tableViewMusicList->numberOfRowsInSection(0) > 0; }));
+  window->layoutIfNeeded();
+  list->tableViewMusicList->layoutIfNeeded();
+  auto row = list->tableViewMusicList->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+  ASSERT_TRUE(row);
+  tap(row);
+  advance(0.5);
+  idle();
+  EXPECT_TRUE(window->writePNG("program-track-list.png"));
+  tap(list->btnUseBottom);
+  auto model = reelforge::DataController::sharedInstance();
+  ASSERT_TRUE(waitFor([&] { return model->getMusicPropertyCount() == 1 && !musicScreen(); }));
+  auto record = model->getMusicPropertyByIndex(0);
+  EXPECT_TRUE(record->intAudioType == 1 || record->intAudioType == 2) << record->intAudioType;
+  advance(1);
+  idle();
+  EXPECT_TRUE(window->writePNG("program-editor-with-music.png"));
 }
 
 // Save in the editor runs the real save flow: the movie is written and put in the library, and
