@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "app/clip-editor/filter_catalogue.h"
+#include "app/clip-editor/filter_collection_view.h"
+#include "app/clip-editor/video_edit_screen.h"
 #include "app/editor/view_controller.h"
+#include "app/services/snvl_data_controller.h"
 #include "app/export/selected_project_view_controller.h"
 #include "app/music/music_store_view_controller.h"
 #include "app/services/clip_editor_link.h"
@@ -206,6 +209,48 @@ TEST_F(ProgramScreens, ACatalogueTrackBecomesTheEditorsMusic) {
   advance(1);
   idle();
   EXPECT_TRUE(window->writePNG("program-editor-with-music.png"));
+}
+
+// The editor's Filters opens the clip editor on its filter panel; a lookup filter whose image
+// comes from the content mirror is chosen by touch, and Done hands it back to the editor.
+TEST_F(ProgramScreens, TheClipEditorsFilterComesFromTheMirrorAndStaysOnDone) {
+  launch();
+  makeProjectThroughThePicker();
+  tap(editor()->btnFilters);
+  advance(1);
+  idle();
+  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  ASSERT_TRUE(clipEditor);
+  window->layoutIfNeeded();
+  constexpr int kSummer = 4, kRow = 2;
+  auto categories = clipEditor->categoryCollectionView;
+  // The strip is swiped until the category shows.
+  categories->scrollToItemAtIndexPath(ui::IndexPath::forItem(kSummer, 0),
+                                      ui::CollectionViewScrollPosition::CenteredHorizontally, false);
+  categories->layoutIfNeeded();
+  tap(categories->ui::CollectionView::cellForItemAtIndexPath(ui::IndexPath::forItem(kSummer, 0)));
+  advance(0.5);
+  idle();
+  auto filters = clipEditor->filterCollectionView;
+  ASSERT_TRUE(waitFor([&] {
+    filters->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<FilterCollectionViewCell>(
+        filters->ui::CollectionView::cellForItemAtIndexPath(ui::IndexPath::forItem(kRow, 0)));
+    return cell && cell->downloadDone;
+  })) << "the lookup image downloads from the mirror";
+  tap(filters->ui::CollectionView::cellForItemAtIndexPath(ui::IndexPath::forItem(kRow, 0)));
+  advance(0.5);
+  idle();
+  auto clip = SNVLDataController::sharedInstance()->getActiveVideoProperty();
+  ASSERT_TRUE(clip);
+  EXPECT_TRUE(window->writePNG("program-clip-editor.png"));
+  EXPECT_EQ(clip->intFilterCategory, kSummer);
+  EXPECT_EQ(clip->intFilter, kRow);
+  tap(clipEditor->btnDone);
+  advance(1);
+  idle();
+  EXPECT_FALSE(presented());
+  EXPECT_EQ(clip->intFilter, kRow);
 }
 
 // Save in the editor runs the real save flow: the movie is written and put in the library, and
