@@ -300,6 +300,7 @@ TEST_F(ProjectOpeningTest, DeletingTheLastProjectLeavesThePlaceholder) {
   previews[0]->delegate.lock()->actionForDeleteProject();
   advance(1);
   EXPECT_TRUE(manager()->allProjets().empty());
+  EXPECT_TRUE(home->imgViewSelectedProj()->isHidden()) << "no picture of the deleted project over home";
   EXPECT_FALSE(manager()->activeProject());
   EXPECT_EQ(home->grid->numberOfItemsInSection(0), 1);
   EXPECT_TRUE(home->area->isHidden());
