@@ -391,6 +391,43 @@ Step RoadDriver::backHomeFromEditor() {
   return {};
 }
 
+Step RoadDriver::enterBackgroundAndTerminate() {
+  auto& application = ui::Application::shared();
+  application.enterBackground();
+  if (!app() || app()->bgTask == ui::BackgroundTaskInvalid)
+    return std::unexpected("entering the background began no \"BGSave\" task");
+  wait(1.0);
+  application.terminate();
+  drainUntil([] { return true; });
+  return {};
+}
+
+Step RoadDriver::answerAlert(const std::string& title) {
+  if (!waitUntil([&] { return top<ui::AlertController>() != nullptr; }, 3)) return std::unexpected("no alert came");
+  wait(0.5);  // its appearance
+  auto alert = top<ui::AlertController>();
+  snapshot("alert");
+  for (size_t i = 0; i < alert->actions().size(); ++i)
+    if (alert->actions()[i]->title == title) {
+      if (auto step = tap(alert->buttonForAction(i), "the alert's " + title); !step) return step;
+      wait(0.5);  // it closes, then the action runs
+      return {};
+    }
+  return std::unexpected("the alert \"" + alert->title() + "\" has no " + title);
+}
+
+Step RoadDriver::deleteFromPreview() {
+  auto preview = projectPreview();
+  if (!preview) return std::unexpected("no project preview");
+  if (auto step = tap(preview->btnSPDelete.lock(), "the preview's Delete"); !step) return step;
+  if (auto step = answerAlert("Delete"); !step) return step;
+  if (!settleUntil([&] { return !projectPreview() && topScreen() == home(); }))
+    return std::unexpected("the preview did not close after the delete");
+  wait(1.0);
+  snapshot("home-after-delete");
+  return {};
+}
+
 bool RoadDriver::settleUntil(const std::function<bool()>& done, double realSeconds) {
   if (!options_.virtualClock) return core::RunLoop::main().runUntil(done, realSeconds);
   return testsupport::drainMainQueueUntil(

@@ -81,6 +81,13 @@ public:
   // Home's project grid.
   std::shared_ptr<ProjectCollectionView> projectGrid() const;
 
+  // Step 7: the app goes to the background (its "BGSave" task begins) and is terminated.
+  Step enterBackgroundAndTerminate();
+  // Step 8: the preview's Delete, confirmed in its alert; home shows its placeholder.
+  Step deleteFromPreview();
+  // Taps the button of the alert on top whose action has `title`.
+  Step answerAlert(const std::string& title);
+
   // The first view below `root` (depth first) of type T that `match` accepts.
   template <class T>
   static std::shared_ptr<T> findView(

@@ -21,7 +21,13 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/project_collection_view.h"
 #include "app/shell/project_view_cell.h"
+#include "platform/cloud/analytics.h"
 #include "platform/core/date.h"
+#include "platform/store/context.h"
+#include "reelforge/model/music_property.h"
+#include "reelforge/model/video_property.h"
+#include "testsupport/run.h"
+#include "wickbase/mr_object.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "platform/core/paths.h"
 #include "platform/gpu/image.h"
@@ -221,11 +227,107 @@ void expectFilteredThumbnail(const ui::Image& thumbnail, const std::string& clip
   EXPECT_LE(worst, 16) << "the thumbnail is the first frame through the chosen filter";
 }
 
+// The project store's file as another reader sees it.
+struct StoredProject {
+  std::string guid, name;
+  double creationDate = 0;
+  std::shared_ptr<reelforge::VideoProperty> clip;
+  std::vector<std::shared_ptr<reelforge::MusicProperty>> musics;
+};
+std::vector<StoredProject> storedProjects(const std::string& home) {
+  core::Error error;
+  auto context = store::Context::open(home + "/Library/Application Support/CoreDataModels.sqlite", &error);
+  if (!context) {
+    ADD_FAILURE() << "the project store cannot be read: " << error.describe();
+    return {};
+  }
+  auto text = [](const store::Value& v) {
+    auto s = std::get_if<std::string>(&v);
+    return s ? *s : std::string();
+  };
+  auto decoded = [](const store::Value& v) -> std::shared_ptr<wickbase::MRObject> {
+    auto blob = std::get_if<store::Blob>(&v);
+    if (!blob) return nullptr;
+    return wickbase::MRObject::objectWithArchivedData(
+        std::string_view(reinterpret_cast<const char*>(blob->bytes.data()), blob->bytes.size()));
+  };
+  std::vector<StoredProject> projects;
+  for (const auto& row : context->fetch("Project")) {
+    StoredProject p;
+    p.guid = text(row->value("guid"));
+    p.name = text(row->value("name"));
+    store::Value date = row->value("creationDate");
+    if (auto seconds = std::get_if<double>(&date)) p.creationDate = *seconds;
+    for (const auto& video : context->fetch("VideoPropertyDTO", {{"parentGuid", p.guid}}))
+      p.clip = std::dynamic_pointer_cast<reelforge::VideoProperty>(decoded(video->value("videoProperty")));
+    for (const auto& music : context->fetch("MusicPropertyDTO", {{"parentGuid", p.guid}}))
+      if (auto record = std::dynamic_pointer_cast<reelforge::MusicProperty>(decoded(music->value("musicProperty"))))
+        p.musics.push_back(record);
+    projects.push_back(p);
+  }
+  return projects;
+}
+
+// The events' names in the analytics lines, with the screen's name after "Screen".
+std::vector<std::string> analyticsEvents(const std::string& home) {
+  if (auto lines = std::dynamic_pointer_cast<cloud::JsonLinesAnalytics>(cloud::Analytics::sink())) lines->flush();
+  std::vector<std::string> events;
+  for (const auto& line : analyticsLines(home)) {
+    if (!line.is_object()) continue;
+    std::string name = line.value("name", "");
+    if (name == "Screen" && line.contains("parameters")) name += " " + line["parameters"].value("NAME", "");
+    events.push_back(name);
+  }
+  return events;
+}
+
+// `wanted` appears in `events` in this order (other events may come between).
+::testing::AssertionResult inOrder(const std::vector<std::string>& events, const std::vector<std::string>& wanted) {
+  size_t at = 0;
+  for (const auto& event : events)
+    if (at < wanted.size() && event == wanted[at]) ++at;
+  if (at == wanted.size()) return ::testing::AssertionSuccess();
+  std::string all;
+  for (const auto& e : events) all += "\n  " + e;
+  return ::testing::AssertionFailure() << "missing or out of order: " << wanted[at] << "; the lines were:" << all;
+}
+
+// The mean difference of two PNGs' pixels (0..255) inside a rectangle of pixels.
+double meanDifference(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1) {
+  auto first = gpu::Image::load(a), second = gpu::Image::load(b);
+  if (!first || !second || first->pixels->width() != second->pixels->width()) return -1;
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) {
+      for (int c = 0; c < 3; ++c) sum += std::abs(first->pixels->pixelAt(x, y)[c] - second->pixels->pixelAt(x, y)[c]);
+      n += 3;
+    }
+  return n ? sum / n : -1;
+}
+
+// The road's main events in the analytics lines, in their order.
+// (The picker opens by itself here: "Screen" picker comes only from "create new".)
+const std::vector<std::string> kRoadEvents = {"App_launched",        "Screen home",
+                                              "Remote_config",       "Picker_information",
+                                              "Media_selected",      "MS_OPENED",
+                                              "Project_started",     "MS_CATEGORY_OPENED",
+                                              "MS_DOWNLOAD_STARTED", "MS_DOWNLOAD_COMPLETED",
+                                              "Music_imported",      "Screen editing",
+                                              "Screen video_edit",   "Saved",
+                                              "Screen home",         "Project_started",
+                                              "Screen editing",      "Screen home"};
+
 class Road : public ::testing::Test {
 protected:
   void SetUp() override {
-    home = dir.file("home");
-    output = fs::path(ROAD_OUTPUT_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const char* given = std::getenv("ROAD_HOME");
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // The second process's test runs only when the road starts it over its home.
+    if (name == "SecondProcessOverTheSameHome" && !(given && *given))
+      GTEST_SKIP() << "started by FromAClipToASavedMovieAndBack over its home";
+    home = given && *given ? given : dir.file("home");
+    output = fs::path(ROAD_OUTPUT_DIR) / name;
     fs::remove_all(output);
     driver = std::make_unique<road::RoadDriver>(road::RoadDriver::Options{home, output.string(), true});
   }
@@ -315,6 +417,70 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   EXPECT_EQ(resumed->intFilterCategory, kFilterCategoryIndex);
   EXPECT_EQ(resumed->intFilter, kFilterRow);
   ROAD_STEP(driver->backHomeFromEditor());
+
+  // 7. To the background (the store saves, "BGSave" begins), then terminated: tmp emptied, the
+  // exported movie removed, its library copy kept.
+  std::ofstream(core::Paths::tmp() + "/left-over.tmp") << "x";
+  ROAD_STEP(driver->enterBackgroundAndTerminate());
+  EXPECT_TRUE(fs::is_empty(core::Paths::tmp()));
+  EXPECT_FALSE(fs::exists(movie));
+  EXPECT_TRUE(fs::exists(copy));
+
+  // The store on disk: the project with its name, date, filter and music; its thumbnail file.
+  auto stored = storedProjects(home);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "SNVL  1");
+  EXPECT_NEAR(stored[0].creationDate, core::Date::now().timeIntervalSince1970, 3600);
+  ASSERT_TRUE(stored[0].clip);
+  EXPECT_EQ(stored[0].clip->intFilterCategory, kFilterCategoryIndex);
+  EXPECT_EQ(stored[0].clip->intFilter, kFilterRow);
+  ASSERT_EQ(stored[0].musics.size(), 1u);
+  EXPECT_EQ(stored[0].musics[0]->strMusicName.value_or(""), kTrack);
+  ASSERT_TRUE(stored[0].musics[0]->url);
+  EXPECT_TRUE(stored[0].musics[0]->url->path().starts_with(core::Paths::documents() + "/"));
+  // The store never writes a project's thumbnail file, only reads it and deletes it with the
+  // project: one left by an earlier version must go with the project in step 8.
+  std::string thumbnail = core::Paths::documents() + "/" + stored[0].guid + "_project.png";
+  EXPECT_FALSE(fs::exists(thumbnail));
+  ASSERT_TRUE(ui::Image::filled(8, 8, ui::Color(1, 0, 0, 1))->writePNG(thumbnail));
+
+  // The analytics lines of the road's main events, in order.
+  EXPECT_TRUE(inOrder(analyticsEvents(home), kRoadEvents));
+
+  // The program itself over this home draws the project's cell, unlike a home without projects.
+  std::string withProject = (output / "program-home.png").string(), empty = (output / "program-empty.png").string();
+  ASSERT_EQ(testsupport::run({SONVELLE_PROGRAM, "--headless", "--snapshot", withProject, "--home", home}), 0);
+  ASSERT_EQ(testsupport::run({SONVELLE_PROGRAM, "--headless", "--snapshot", empty, "--home", dir.file("empty-home")}),
+            0);
+  EXPECT_GT(meanDifference(withProject, empty, 0, 600, 750, 1100), 10) << "the grid's area shows the project";
+
+  // 8. A second process over the same home: it reads the store from disk.
+  setenv("ROAD_HOME", home.c_str(), 1);
+  int second = testsupport::run({"/proc/self/exe", "--gtest_filter=Road.SecondProcessOverTheSameHome"});
+  unsetenv("ROAD_HOME");
+  EXPECT_EQ(second, 0) << "the second process failed (its output is above)";
+  EXPECT_FALSE(fs::exists(thumbnail));
+  EXPECT_TRUE(storedProjects(home).empty());
+}
+
+// Step 8, in the process the road starts over its home: the project is listed; its preview
+// opens and Delete removes it; home shows the placeholder.
+TEST_F(Road, SecondProcessOverTheSameHome) {
+  ROAD_STEP(driver->launch());
+  ROAD_STEP(driver->waitForHome());
+  ASSERT_EQ(ProjectManager::shared()->allProjets().size(), 1u);
+  auto grid = driver->projectGrid();
+  ASSERT_TRUE(grid);
+  grid->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 0)));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
+  ROAD_STEP(driver->openProjectPreview(0));
+  ROAD_STEP(driver->deleteFromPreview());
+  EXPECT_TRUE(ProjectManager::shared()->allProjets().empty());
+  EXPECT_EQ(grid->numberOfItemsInSection(0), 1) << "the placeholder";
+  EXPECT_TRUE(driver->home()->viewProjectsSection.lock() == nullptr ||
+              driver->home()->viewProjectsSection.lock()->isHidden());
 }
 
 }  // namespace
