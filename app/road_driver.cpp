@@ -24,6 +24,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/program.h"
 #include "app/shell/project_collection_view.h"
+#include "app/shell/project_view_cell.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -347,6 +348,13 @@ Step RoadDriver::saveAt1080p(double* exportSeconds) {
 std::shared_ptr<ProjectCollectionView> RoadDriver::projectGrid() const {
   auto screen = home();
   return screen ? std::dynamic_pointer_cast<ProjectCollectionView>(screen->colViewProject.lock()) : nullptr;
+}
+
+std::shared_ptr<ProjectViewCell> RoadDriver::projectCell(int item) const {
+  auto grid = projectGrid();
+  if (!grid) return nullptr;
+  grid->layoutIfNeeded();
+  return std::dynamic_pointer_cast<ProjectViewCell>(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(item, 0)));
 }
 
 std::shared_ptr<SelectedProjectViewController> RoadDriver::projectPreview() const {

@@ -23,6 +23,7 @@ namespace sonvelle {
 class AppDelegate;
 class AllProjectViewController;
 class ProjectCollectionView;
+class ProjectViewCell;
 class SelectedProjectViewController;
 
 namespace road {
@@ -78,8 +79,9 @@ public:
   Step backHomeFromEditor();
   // The preview over home, or null.
   std::shared_ptr<SelectedProjectViewController> projectPreview() const;
-  // Home's project grid.
+  // Home's project grid, and the cell of one of its items (laid out; null when not shown).
   std::shared_ptr<ProjectCollectionView> projectGrid() const;
+  std::shared_ptr<ProjectViewCell> projectCell(int item) const;
 
   // Step 7: the app goes to the background (its "BGSave" task begins) and is terminated.
   Step enterBackgroundAndTerminate();

@@ -390,10 +390,7 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
 
   // 6. Home lists the project first with its filtered thumbnail, name and today's date; its
   // preview plays; "edit" resumes it with its music and filter; back home.
-  auto grid = driver->projectGrid();
-  ASSERT_TRUE(grid);
-  grid->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 0)));
+  auto cell = driver->projectCell(0);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
   EXPECT_EQ(cell->lblModifiedDate->text(), core::format(core::Date::now(), "MMM d, y"));
@@ -469,16 +466,13 @@ TEST_F(Road, SecondProcessOverTheSameHome) {
   ROAD_STEP(driver->launch());
   ROAD_STEP(driver->waitForHome());
   ASSERT_EQ(ProjectManager::shared()->allProjets().size(), 1u);
-  auto grid = driver->projectGrid();
-  ASSERT_TRUE(grid);
-  grid->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 0)));
+  auto cell = driver->projectCell(0);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
   ROAD_STEP(driver->openProjectPreview(0));
   ROAD_STEP(driver->deleteFromPreview());
   EXPECT_TRUE(ProjectManager::shared()->allProjets().empty());
-  EXPECT_EQ(grid->numberOfItemsInSection(0), 1) << "the placeholder";
+  EXPECT_EQ(driver->projectGrid()->numberOfItemsInSection(0), 1) << "the placeholder";
   EXPECT_TRUE(driver->home()->viewProjectsSection.lock() == nullptr ||
               driver->home()->viewProjectsSection.lock()->isHidden());
 }
