@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <typeinfo>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,7 @@
 #include "app/clip-editor/video_edit_screen.h"
 #include "app/editor/view_controller.h"
 #include "app/export/pelto_share_screen.h"
+#include "app/export/selected_project_view_controller.h"
 #include "app/export/share_option_view.h"
 #include "app/music/list_view_controller.h"
 #include "app/music/music_category_collection_view_cell.h"
@@ -21,6 +23,8 @@
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/program.h"
+#include "app/shell/project_collection_view.h"
+#include "app/shell/project_view_cell.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -343,6 +347,97 @@ Step RoadDriver::saveAt1080p(double* exportSeconds) {
   return {};
 }
 
+std::shared_ptr<ProjectCollectionView> RoadDriver::projectGrid() const {
+  auto screen = home();
+  return screen ? std::dynamic_pointer_cast<ProjectCollectionView>(screen->colViewProject.lock()) : nullptr;
+}
+
+std::shared_ptr<ProjectViewCell> RoadDriver::projectCell(int item) const {
+  auto grid = projectGrid();
+  if (!grid) return nullptr;
+  grid->layoutIfNeeded();
+  return std::dynamic_pointer_cast<ProjectViewCell>(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(item, 0)));
+}
+
+std::shared_ptr<SelectedProjectViewController> RoadDriver::projectPreview() const {
+  auto screen = home();
+  if (!screen) return nullptr;
+  for (const auto& child : screen->childViewControllers())
+    if (auto preview = std::dynamic_pointer_cast<SelectedProjectViewController>(child)) return preview;
+  return nullptr;
+}
+
+Step RoadDriver::openProjectPreview(int item) {
+  auto grid = projectGrid();
+  if (!grid) return std::unexpected("home has no project grid");
+  grid->layoutIfNeeded();
+  if (auto step = tap(grid->cellForItemAtIndexPath(ui::IndexPath::forItem(item, 0)), "project " + std::to_string(item));
+      !step)
+    return step;
+  if (!settleUntil([&] { return projectPreview() != nullptr; }, 20)) return std::unexpected("no project preview came");
+  wait(1.5);  // the thumbnail's flight and the first frames
+  snapshot("project-preview");
+  return {};
+}
+
+Step RoadDriver::editFromPreview() {
+  auto preview = projectPreview();
+  if (!preview) return std::unexpected("no project preview");
+  if (auto step = tap(preview->btnSPEdit.lock(), "the preview's edit"); !step) return step;
+  if (!settleUntil([&] { return top<ViewController>() != nullptr; })) return std::unexpected("edit opened no editor");
+  wait(1.5);
+  snapshot("editor-resumed");
+  return {};
+}
+
+Step RoadDriver::backHomeFromEditor() {
+  auto editor = top<ViewController>();
+  if (!editor) return std::unexpected("the editor is not on top");
+  if (auto step = tap(editor->btnNewVideo, "the editor's New"); !step) return step;
+  if (!settleUntil([&] { return topScreen() == home() && !projectPreview(); }))
+    return std::unexpected("New did not go home");
+  wait(1.0);
+  snapshot("home-again");
+  return {};
+}
+
+Step RoadDriver::enterBackgroundAndTerminate() {
+  auto& application = ui::Application::shared();
+  application.enterBackground();
+  if (!app() || app()->bgTask == ui::BackgroundTaskInvalid)
+    return std::unexpected("entering the background began no \"BGSave\" task");
+  wait(1.0);
+  application.terminate();
+  drainUntil([] { return true; });
+  return {};
+}
+
+Step RoadDriver::answerAlert(const std::string& title) {
+  if (!waitUntil([&] { return top<ui::AlertController>() != nullptr; }, 3)) return std::unexpected("no alert came");
+  wait(0.5);  // its appearance
+  auto alert = top<ui::AlertController>();
+  snapshot("alert");
+  for (size_t i = 0; i < alert->actions().size(); ++i)
+    if (alert->actions()[i]->title == title) {
+      if (auto step = tap(alert->buttonForAction(i), "the alert's " + title); !step) return step;
+      wait(0.5);  // it closes, then the action runs
+      return {};
+    }
+  return std::unexpected("the alert \"" + alert->title() + "\" has no " + title);
+}
+
+Step RoadDriver::deleteFromPreview() {
+  auto preview = projectPreview();
+  if (!preview) return std::unexpected("no project preview");
+  if (auto step = tap(preview->btnSPDelete.lock(), "the preview's Delete"); !step) return step;
+  if (auto step = answerAlert("Delete"); !step) return step;
+  if (!settleUntil([&] { return !projectPreview() && topScreen() == home(); }))
+    return std::unexpected("the preview did not close after the delete");
+  wait(1.0);
+  snapshot("home-after-delete");
+  return {};
+}
+
 bool RoadDriver::settleUntil(const std::function<bool()>& done, double realSeconds) {
   if (!options_.virtualClock) return core::RunLoop::main().runUntil(done, realSeconds);
   return testsupport::drainMainQueueUntil(
@@ -392,6 +487,10 @@ Step RoadDriver::tap(const std::shared_ptr<ui::View>& view, const std::string& w
   if (view->window() != window()) return std::unexpected(what + ": not in the key window");
   if (ui::Application::shared().isIgnoringInteractionEvents())
     return std::unexpected(what + ": the application ignores touches now");
+  // The finger lands on what is on top there: it must be the view or one of its own.
+  ui::View* hit = window()->hitTest(center, nullptr);
+  if (!hit || !hit->isDescendantOfView(view.get()))
+    return std::unexpected(what + ": covered by a " + (hit ? typeid(*hit).name() : std::string("nothing")));
   return tapAt(center);
 }
 

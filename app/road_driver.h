@@ -22,6 +22,9 @@ namespace sonvelle {
 
 class AppDelegate;
 class AllProjectViewController;
+class ProjectCollectionView;
+class ProjectViewCell;
+class SelectedProjectViewController;
 class ViewController;
 
 namespace road {
@@ -68,6 +71,25 @@ public:
   // export to Documents/SNVL/SNVLMovie.mov and the library, the share screen, and its Home.
   // `exportSeconds` gets the wall time from the choice to the share screen.
   Step saveAt1080p(double* exportSeconds = nullptr);
+
+  // Steps 6 and 8: a tap on a project of home's grid opens its preview (a screen over home).
+  Step openProjectPreview(int item);
+  // The preview's "edit": the editor resumes the project.
+  Step editFromPreview();
+  // The editor's "New": back home.
+  Step backHomeFromEditor();
+  // The preview over home, or null.
+  std::shared_ptr<SelectedProjectViewController> projectPreview() const;
+  // Home's project grid, and the cell of one of its items (laid out; null when not shown).
+  std::shared_ptr<ProjectCollectionView> projectGrid() const;
+  std::shared_ptr<ProjectViewCell> projectCell(int item) const;
+
+  // Step 7: the app goes to the background (its "BGSave" task begins) and is terminated.
+  Step enterBackgroundAndTerminate();
+  // Step 8: the preview's Delete, confirmed in its alert; home shows its placeholder.
+  Step deleteFromPreview();
+  // Taps the button of the alert on top whose action has `title`.
+  Step answerAlert(const std::string& title);
 
   // The first view below `root` (depth first) of type T that `match` accepts.
   template <class T>

@@ -15,7 +15,19 @@
 #include "app/clip-editor/filter_naming.h"
 #include "app/services/project_manager.h"
 #include "app/services/snvl_data_controller.h"
+#include "app/editor/view_controller.h"
+#include "app/export/selected_project_view_controller.h"
+#include "app/export/sp_video_player.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/project_collection_view.h"
+#include "app/shell/project_view_cell.h"
+#include "platform/cloud/analytics.h"
+#include "platform/core/date.h"
+#include "platform/store/context.h"
+#include "reelforge/model/music_property.h"
+#include "reelforge/model/video_property.h"
+#include "testsupport/run.h"
+#include "wickbase/mr_object.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "platform/core/paths.h"
 #include "platform/gpu/image.h"
@@ -187,11 +199,135 @@ constexpr int64_t kFilterRow = 2;
 constexpr const char* kEffect = "Disco Light";
 constexpr const char* kEffectFolder = "disco_light";  // its archive's name
 
+// A project thumbnail is the clip's first frame through the chosen lookup filter.
+void expectFilteredThumbnail(const ui::Image& thumbnail, const std::string& clip, const std::string& lookupPng) {
+  auto lookup = gpu::Image::load(lookupPng);
+  ASSERT_TRUE(lookup) << lookupPng;
+  const int width = thumbnail.pixelWidth(), height = thumbnail.pixelHeight();
+  auto source = testsupport::decodeFrameRGB(clip, 0.0, width, height);
+  ASSERT_EQ(source.size(), size_t(width * height * 3));
+  int compared = 0;
+  double worst = 0;
+  for (int y = 4; y < height - 4; y += 4)
+    for (int x = 4; x < width - 4; x += 4) {
+      const uint8_t* in = &source[size_t(y * width + x) * 3];
+      bool flat = true;
+      for (int d : {-3, 3})
+        for (int c = 0; c < 3; ++c)
+          flat = flat && std::abs(source[size_t(y * width + x + d) * 3 + size_t(c)] - in[c]) <= 2 &&
+                 std::abs(source[size_t((y + d) * width + x) * 3 + size_t(c)] - in[c]) <= 2;
+      if (!flat) continue;
+      auto want = lookupReference(*lookup->pixels, in);
+      auto got = thumbnail.pixel(x, y);
+      double channels[3] = {got.red * 255, got.green * 255, got.blue * 255};
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(channels[c] - want[size_t(c)]));
+      ++compared;
+    }
+  EXPECT_GT(compared, 50);
+  EXPECT_LE(worst, 16) << "the thumbnail is the first frame through the chosen filter";
+}
+
+// The project store's file as another reader sees it.
+struct StoredProject {
+  std::string guid, name;
+  double creationDate = 0;
+  std::shared_ptr<reelforge::VideoProperty> clip;
+  std::vector<std::shared_ptr<reelforge::MusicProperty>> musics;
+};
+std::vector<StoredProject> storedProjects(const std::string& home) {
+  core::Error error;
+  auto context = store::Context::open(home + "/Library/Application Support/CoreDataModels.sqlite", &error);
+  if (!context) {
+    ADD_FAILURE() << "the project store cannot be read: " << error.describe();
+    return {};
+  }
+  auto text = [](const store::Value& v) {
+    auto s = std::get_if<std::string>(&v);
+    return s ? *s : std::string();
+  };
+  auto decoded = [](const store::Value& v) -> std::shared_ptr<wickbase::MRObject> {
+    auto blob = std::get_if<store::Blob>(&v);
+    if (!blob) return nullptr;
+    return wickbase::MRObject::objectWithArchivedData(
+        std::string_view(reinterpret_cast<const char*>(blob->bytes.data()), blob->bytes.size()));
+  };
+  std::vector<StoredProject> projects;
+  for (const auto& row : context->fetch("Project")) {
+    StoredProject p;
+    p.guid = text(row->value("guid"));
+    p.name = text(row->value("name"));
+    store::Value date = row->value("creationDate");
+    if (auto seconds = std::get_if<double>(&date)) p.creationDate = *seconds;
+    for (const auto& video : context->fetch("VideoPropertyDTO", {{"parentGuid", p.guid}}))
+      p.clip = std::dynamic_pointer_cast<reelforge::VideoProperty>(decoded(video->value("videoProperty")));
+    for (const auto& music : context->fetch("MusicPropertyDTO", {{"parentGuid", p.guid}}))
+      if (auto record = std::dynamic_pointer_cast<reelforge::MusicProperty>(decoded(music->value("musicProperty"))))
+        p.musics.push_back(record);
+    projects.push_back(p);
+  }
+  return projects;
+}
+
+// The events' names in the analytics lines, with the screen's name after "Screen".
+std::vector<std::string> analyticsEvents(const std::string& home) {
+  if (auto lines = std::dynamic_pointer_cast<cloud::JsonLinesAnalytics>(cloud::Analytics::sink())) lines->flush();
+  std::vector<std::string> events;
+  for (const auto& line : analyticsLines(home)) {
+    if (!line.is_object()) continue;
+    std::string name = line.value("name", "");
+    if (name == "Screen" && line.contains("parameters")) name += " " + line["parameters"].value("NAME", "");
+    events.push_back(name);
+  }
+  return events;
+}
+
+// `wanted` appears in `events` in this order (other events may come between).
+::testing::AssertionResult inOrder(const std::vector<std::string>& events, const std::vector<std::string>& wanted) {
+  size_t at = 0;
+  for (const auto& event : events)
+    if (at < wanted.size() && event == wanted[at]) ++at;
+  if (at == wanted.size()) return ::testing::AssertionSuccess();
+  std::string all;
+  for (const auto& e : events) all += "\n  " + e;
+  return ::testing::AssertionFailure() << "missing or out of order: " << wanted[at] << "; the lines were:" << all;
+}
+
+// The mean difference of two PNGs' pixels (0..255) inside a rectangle of pixels.
+double meanDifference(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1) {
+  auto first = gpu::Image::load(a), second = gpu::Image::load(b);
+  if (!first || !second || first->pixels->width() != second->pixels->width()) return -1;
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) {
+      for (int c = 0; c < 3; ++c) sum += std::abs(first->pixels->pixelAt(x, y)[c] - second->pixels->pixelAt(x, y)[c]);
+      n += 3;
+    }
+  return n ? sum / n : -1;
+}
+
+// The road's main events in the analytics lines, in their order.
+// (The picker opens by itself here: "Screen" picker comes only from "create new".)
+const std::vector<std::string> kRoadEvents = {"App_launched",        "Screen home",
+                                              "Remote_config",       "Picker_information",
+                                              "Media_selected",      "MS_OPENED",
+                                              "Project_started",     "MS_CATEGORY_OPENED",
+                                              "MS_DOWNLOAD_STARTED", "MS_DOWNLOAD_COMPLETED",
+                                              "Music_imported",      "Screen editing",
+                                              "Screen video_edit",   "Saved",
+                                              "Screen home",         "Project_started",
+                                              "Screen editing",      "Screen home"};
+
 class Road : public ::testing::Test {
 protected:
   void SetUp() override {
-    home = dir.file("home");
-    output = fs::path(ROAD_OUTPUT_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const char* given = std::getenv("ROAD_HOME");
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // The second process's test runs only when the road starts it over its home.
+    if (name == "SecondProcessOverTheSameHome" && !(given && *given))
+      GTEST_SKIP() << "started by FromAClipToASavedMovieAndBack over its home";
+    home = given && *given ? given : dir.file("home");
+    output = fs::path(ROAD_OUTPUT_DIR) / name;
     fs::remove_all(output);
     driver = std::make_unique<road::RoadDriver>(road::RoadDriver::Options{home, output.string(), true});
   }
@@ -251,6 +387,94 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   auto copy = driver->libraryCopyOfTheMovie();
   ASSERT_FALSE(copy.empty());
   expectSavedMovie(copy, clipPath, lookupPng, kTrackHz);
+
+  // 6. Home lists the project first with its filtered thumbnail, name and today's date; its
+  // preview plays; "edit" resumes it with its music and filter; back home.
+  auto cell = driver->projectCell(0);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
+  EXPECT_EQ(cell->lblModifiedDate->text(), core::format(core::Date::now(), "MMM d, y"));
+  ASSERT_TRUE(cell->imgViewThumbneil->image());
+  expectFilteredThumbnail(*cell->imgViewThumbneil->image(), clipPath, lookupPng);
+  ROAD_STEP(driver->openProjectPreview(0));
+  auto previewPlayer = driver->projectPreview()->videoPlayer.lock();
+  ASSERT_TRUE(previewPlayer && previewPlayer->player());
+  double shownAt = previewPlayer->player()->currentTime().seconds();
+  ROAD_STEP(driver->tap(previewPlayer, "the preview's player"));  // a tap plays
+  EXPECT_TRUE(driver->settleUntil([&] { return previewPlayer->player()->currentTime().seconds() > shownAt + 0.5; }, 20))
+      << "the preview plays";
+  ROAD_STEP(driver->editFromPreview());
+  auto editor = driver->top<ViewController>();
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(model->getMusicPropertyCount(), 1);
+  EXPECT_EQ(model->getMusicPropertyByIndex(0)->intAudioType, 2);
+  EXPECT_EQ(model->getMusicPropertyByIndex(0)->url, music->url);
+  auto resumed = SNVLDataController::sharedInstance()->getActiveVideoProperty();
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(resumed->intFilterCategory, kFilterCategoryIndex);
+  EXPECT_EQ(resumed->intFilter, kFilterRow);
+  ROAD_STEP(driver->backHomeFromEditor());
+
+  // 7. To the background (the store saves, "BGSave" begins), then terminated: tmp emptied, the
+  // exported movie removed, its library copy kept.
+  std::ofstream(core::Paths::tmp() + "/left-over.tmp") << "x";
+  ROAD_STEP(driver->enterBackgroundAndTerminate());
+  EXPECT_TRUE(fs::is_empty(core::Paths::tmp()));
+  EXPECT_FALSE(fs::exists(movie));
+  EXPECT_TRUE(fs::exists(copy));
+
+  // The store on disk: the project with its name, date, filter and music; its thumbnail file.
+  auto stored = storedProjects(home);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "SNVL  1");
+  EXPECT_NEAR(stored[0].creationDate, core::Date::now().timeIntervalSince1970, 3600);
+  ASSERT_TRUE(stored[0].clip);
+  EXPECT_EQ(stored[0].clip->intFilterCategory, kFilterCategoryIndex);
+  EXPECT_EQ(stored[0].clip->intFilter, kFilterRow);
+  ASSERT_EQ(stored[0].musics.size(), 1u);
+  EXPECT_EQ(stored[0].musics[0]->strMusicName.value_or(""), kTrack);
+  ASSERT_TRUE(stored[0].musics[0]->url);
+  EXPECT_TRUE(stored[0].musics[0]->url->path().starts_with(core::Paths::documents() + "/"));
+  // The store never writes a project's thumbnail file, only reads it and deletes it with the
+  // project: one left by an earlier version must go with the project in step 8.
+  std::string thumbnail = core::Paths::documents() + "/" + stored[0].guid + "_project.png";
+  EXPECT_FALSE(fs::exists(thumbnail));
+  ASSERT_TRUE(ui::Image::filled(8, 8, ui::Color(1, 0, 0, 1))->writePNG(thumbnail));
+
+  // The analytics lines of the road's main events, in order.
+  EXPECT_TRUE(inOrder(analyticsEvents(home), kRoadEvents));
+
+  // The program itself over this home draws the project's cell, unlike a home without projects.
+  std::string withProject = (output / "program-home.png").string(), empty = (output / "program-empty.png").string();
+  ASSERT_EQ(testsupport::run({SONVELLE_PROGRAM, "--headless", "--snapshot", withProject, "--home", home}), 0);
+  ASSERT_EQ(testsupport::run({SONVELLE_PROGRAM, "--headless", "--snapshot", empty, "--home", dir.file("empty-home")}),
+            0);
+  EXPECT_GT(meanDifference(withProject, empty, 0, 600, 750, 1100), 10) << "the grid's area shows the project";
+
+  // 8. A second process over the same home: it reads the store from disk.
+  setenv("ROAD_HOME", home.c_str(), 1);
+  int second = testsupport::run({"/proc/self/exe", "--gtest_filter=Road.SecondProcessOverTheSameHome"});
+  unsetenv("ROAD_HOME");
+  EXPECT_EQ(second, 0) << "the second process failed (its output is above)";
+  EXPECT_FALSE(fs::exists(thumbnail));
+  EXPECT_TRUE(storedProjects(home).empty());
+}
+
+// Step 8, in the process the road starts over its home: the project is listed; its preview
+// opens and Delete removes it; home shows the placeholder.
+TEST_F(Road, SecondProcessOverTheSameHome) {
+  ROAD_STEP(driver->launch());
+  ROAD_STEP(driver->waitForHome());
+  ASSERT_EQ(ProjectManager::shared()->allProjets().size(), 1u);
+  auto cell = driver->projectCell(0);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
+  ROAD_STEP(driver->openProjectPreview(0));
+  ROAD_STEP(driver->deleteFromPreview());
+  EXPECT_TRUE(ProjectManager::shared()->allProjets().empty());
+  EXPECT_EQ(driver->projectGrid()->numberOfItemsInSection(0), 1) << "the placeholder";
+  EXPECT_TRUE(driver->home()->viewProjectsSection.lock() == nullptr ||
+              driver->home()->viewProjectsSection.lock()->isHidden());
 }
 
 }  // namespace

@@ -27,3 +27,6 @@ sonvelle_test(NAME shell_ui_test
   LIBS sonvelle_shell sonvelle_testsupport LABELS ui)
 sonvelle_test(NAME shell_media_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/launch_video_test.cpp
   LIBS sonvelle_shell sonvelle_testsupport_media LABELS media)
+# The program's screens wired together, driven by touches.
+sonvelle_test(NAME shell_program_screens_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_screens_test.cpp
+  LIBS sonvelle_shell sonvelle_testsupport_photos sonvelle_testsupport_media LABELS e2e)
