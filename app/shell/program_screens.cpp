@@ -10,6 +10,7 @@
 #include "app/export/selected_project_view_controller.h"
 #include "app/export/video_export_manager.h"
 #include "app/music/music_store_manager.h"
+#include "app/music/promo_music.h"
 #include "app/music/music_store_view_controller.h"
 #include "app/services/event_tracker.h"
 #include "app/services/shell_neighbours.h"
@@ -29,6 +30,12 @@ public:
   void loadRequiredAIEffectsData() override { AIEffectsDataManager::shared()->loadRequiredAIEffectsData(); }
   std::string createDirectoryAtPath(const std::string& name) override { return DDManager::createDirectoryAtPath(name); }
   void startMusicCatalogue() override { MusicStoreManager::sharedInstance(); }
+  // Home answers the music promotions when it is the program's home screen.
+  void setPromoMusicDelegate(void* homeScreen) override {
+    auto* home = static_cast<AllProjectViewController*>(homeScreen);
+    if (auto delegate = std::dynamic_pointer_cast<PromoMusicDelegate>(home->shared_from_this()))
+      PromoMusic::shared().setDelegate(delegate);
+  }
   void clearSavedVideo() override { MRWDDPathManager::clearSavedVideo(); }
 };
 

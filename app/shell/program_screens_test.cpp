@@ -12,6 +12,7 @@
 #include "app/services/snvl_data_controller.h"
 #include "app/export/selected_project_view_controller.h"
 #include "app/music/music_store_view_controller.h"
+#include "app/music/promo_music.h"
 #include "app/services/clip_editor_link.h"
 #include "app/services/project.h"
 #include "app/shell/home_screen.h"
@@ -251,6 +252,16 @@ TEST_F(ProgramScreens, TheClipEditorsFilterComesFromTheMirrorAndStaysOnDone) {
   idle();
   EXPECT_FALSE(presented());
   EXPECT_EQ(clip->intFilter, kRow);
+}
+
+// Home answers the music promotion's close: with a track the picker opens for the video.
+TEST_F(ProgramScreens, AMusicPromotionClosedWithATrackOpensThePicker) {
+  launch();
+  auto& promo = PromoMusic::shared();
+  promo.isClosedWithMusic = true;
+  promo.closingViewController();
+  EXPECT_TRUE(waitFor([&] { return picker() != nullptr; }));
+  promo.setDelegate(nullptr);
 }
 
 // Save in the editor runs the real save flow: the movie is written and put in the library, and
