@@ -16,8 +16,10 @@
 #include "app/services/shell_neighbours.h"
 #include "app/services/snvl_feature_events.h"
 #include "app/services/snvl_save_events.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/picker_presenter.h"
+#include "app/shell/rateus.h"
 #include "app/shell/snapwell_picker_factory.h"
 
 namespace sonvelle {
@@ -59,6 +61,11 @@ void registerProgramScreens() {
   MusicStoreViewController::registerScene();
   VideoEditScreen::registerScreen();
   PeltoShareScreen::registerScene();
+  PeltoShareScreen::isNewUser() = [] {
+    auto app = AppDelegate::sharedInstance();
+    return app && app->isNewUser();
+  };
+  PeltoShareScreen::openRateUsPage() = [] { Rateus::sharedInstance()->openRateUsPage(); };
   SelectedProjectViewController::registerScene();
   registerEffectFilterCatalogue();
   ShellNeighbours::setShared(std::make_shared<ProgramShellNeighbours>());

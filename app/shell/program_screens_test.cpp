@@ -10,6 +10,7 @@
 #include "app/clip-editor/video_edit_screen.h"
 #include "app/editor/view_controller.h"
 #include "app/services/snvl_data_controller.h"
+#include "app/export/pelto_share_screen.h"
 #include "app/export/selected_project_view_controller.h"
 #include "app/music/music_store_view_controller.h"
 #include "app/music/promo_music.h"
@@ -77,8 +78,8 @@ protected:
     idle();
     navigation = std::dynamic_pointer_cast<ui::NavigationController>(window->rootViewController());
     ASSERT_TRUE(navigation);
-    home = std::dynamic_pointer_cast<HomeScreen>(navigation->viewControllers().front());
-    ASSERT_TRUE(home) << "home is the screen with the project grid";
+    homeScreen = std::dynamic_pointer_cast<HomeScreen>(navigation->viewControllers().front());
+    ASSERT_TRUE(homeScreen) << "home is the screen with the project grid";
   }
   void tap(const std::shared_ptr<ui::View>& view) {
     ASSERT_TRUE(view);
@@ -103,9 +104,19 @@ protected:
       if (auto found = std::dynamic_pointer_cast<ViewController>(screen)) return found;
     return nullptr;
   }
+  // The button of that title in the view tree (a scene's button without an outlet).
+  static std::shared_ptr<ui::Button> buttonTitled(ui::View& root, const std::string& title) {
+    for (const auto& child : root.subviews()) {
+      auto button = std::dynamic_pointer_cast<ui::Button>(child);
+      if (button && button->titleForState(ui::ControlStateNormal) == title) return button;
+      if (auto found = buttonTitled(*child, title)) return found;
+    }
+    return nullptr;
+  }
   // A full-screen presentation from home is hosted by its navigation.
   std::shared_ptr<ui::ViewController> presented() const {
-    return home->presentedViewController() ? home->presentedViewController() : navigation->presentedViewController();
+    return homeScreen->presentedViewController() ? homeScreen->presentedViewController()
+                                                 : navigation->presentedViewController();
   }
   std::shared_ptr<MusicStoreViewController> musicScreen() const {
     auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(presented());
@@ -124,7 +135,7 @@ protected:
     EXPECT_FALSE(musicScreen());
   }
   void pickTheClip() {
-    tap(home->btnCreateNew.lock());
+    tap(homeScreen->btnCreateNew.lock());
     ASSERT_TRUE(waitFor([&] { return picker() && picker()->getCurrentCollectionViewController(); }));
     auto grid = picker()->getCurrentCollectionViewController()->collectionView();
     ASSERT_TRUE(waitFor([&] { return grid->numberOfItemsInSection(0) == 1; }));
@@ -147,12 +158,12 @@ protected:
   photos::AssetPtr clip;
   std::shared_ptr<AppDelegate> app;
   std::shared_ptr<ui::NavigationController> navigation;
-  std::shared_ptr<HomeScreen> home;
+  std::shared_ptr<HomeScreen> homeScreen;
 };
 
 TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEditorAndBackHome) {
   launch();
-  EXPECT_EQ(home->grid()->numberOfItemsInSection(0), 1) << "the placeholder";
+  EXPECT_EQ(homeScreen->grid()->numberOfItemsInSection(0), 1) << "the placeholder";
   makeProjectThroughThePicker();
   auto project = ProjectManager::shared()->projectAtIndex(0);
   ASSERT_TRUE(project);
@@ -168,9 +179,9 @@ TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEdi
   tap(screen->btnNewVideo);
   advance(1);
   idle();
-  EXPECT_EQ(navigation->topViewController(), home.get());
-  home->grid()->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(home->grid()->cellForItemAtIndexPath({0, 0}));
+  EXPECT_EQ(navigation->topViewController(), homeScreen.get());
+  homeScreen->grid()->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(homeScreen->grid()->cellForItemAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
   EXPECT_TRUE(cell->imgViewThumbneil->image()) << "the clip's thumbnail";
@@ -280,6 +291,14 @@ TEST_F(ProgramScreens, SaveWritesTheMovieAndShowsTheShareScreen) {
   advance(3);
   idle();
   EXPECT_TRUE(window->writePNG("program-share.png"));
+
+  auto share = std::dynamic_pointer_cast<PeltoShareScreen>(navigation->topViewController()->shared_from_this());
+  ASSERT_TRUE(share);
+  tap(buttonTitled(*share->view(), "Home"));
+  advance(1);
+  idle();
+  EXPECT_EQ(navigation->topViewController(), homeScreen.get());
+  EXPECT_EQ(homeScreen->grid()->numberOfItemsInSection(0), 1);
 }
 
 // A saved project opens in its preview from the grid; Edit resumes it in the editor.
@@ -289,11 +308,11 @@ TEST_F(ProgramScreens, TheGridOpensThePreviewAndEditResumes) {
   tap(editor()->btnNewVideo);
   advance(1);
   idle();
-  home->grid()->layoutIfNeeded();
-  tap(home->grid()->cellForItemAtIndexPath({0, 0}));
+  homeScreen->grid()->layoutIfNeeded();
+  tap(homeScreen->grid()->cellForItemAtIndexPath({0, 0}));
   advance(1);
   idle();
-  auto preview = home->HomeProjectOpeningFlow::selectedProjectVC;
+  auto preview = homeScreen->HomeProjectOpeningFlow::selectedProjectVC;
   ASSERT_TRUE(preview);
   auto screen = std::dynamic_pointer_cast<SelectedProjectViewController>(preview->controller());
   ASSERT_TRUE(screen) << "the export module's preview";
@@ -324,14 +343,14 @@ TEST_F(ProgramScreens, AProjectWhoseClipIsGoneOffersOnlyItsDeletion) {
   ASSERT_TRUE(stored && stored->url);
   ASSERT_TRUE(fs::remove(stored->url->path())) << "the clip's file in the library folder";
 
-  home->grid()->layoutIfNeeded();
-  tap(home->grid()->cellForItemAtIndexPath({0, 0}));
+  homeScreen->grid()->layoutIfNeeded();
+  tap(homeScreen->grid()->cellForItemAtIndexPath({0, 0}));
   idle();
   auto alert = std::dynamic_pointer_cast<ui::AlertController>(presented());
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Empty Project!");
-  EXPECT_FALSE(home->HomeProjectOpeningFlow::selectedProjectVC) << "no preview opens";
-  EXPECT_EQ(navigation->topViewController(), home.get());
+  EXPECT_FALSE(homeScreen->HomeProjectOpeningFlow::selectedProjectVC) << "no preview opens";
+  EXPECT_EQ(navigation->topViewController(), homeScreen.get());
 
   size_t deleteIndex = 0;
   while (deleteIndex < alert->actions().size() && alert->actions()[deleteIndex]->title != "Delete") ++deleteIndex;
@@ -345,7 +364,7 @@ TEST_F(ProgramScreens, AProjectWhoseClipIsGoneOffersOnlyItsDeletion) {
   ProjectManager::resetForTesting();
   wickbase::MRKeyedContext::sharedInstance().removeAllContexts();
   EXPECT_TRUE(ProjectManager::shared()->allProjets().empty()) << "the store on disk holds no project";
-  EXPECT_EQ(home->grid()->numberOfItemsInSection(0), 1) << "the placeholder again";
+  EXPECT_EQ(homeScreen->grid()->numberOfItemsInSection(0), 1) << "the placeholder again";
 }
 
 }  // namespace
