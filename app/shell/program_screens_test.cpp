@@ -217,7 +217,10 @@ TEST_F(ProgramScreens, ACatalogueTrackBecomesTheEditorsMusic) {
   auto model = reelforge::DataController::sharedInstance();
   ASSERT_TRUE(waitFor([&] { return model->getMusicPropertyCount() == 1 && !musicScreen(); }));
   auto record = model->getMusicPropertyByIndex(0);
-  EXPECT_TRUE(record->intAudioType == 1 || record->intAudioType == 2) << record->intAudioType;
+  EXPECT_EQ(record->intAudioType, 2) << "a downloaded catalogue track";
+  ASSERT_TRUE(record->url);
+  EXPECT_EQ(record->url->path().rfind(core::Paths::documents() + "/", 0), 0u) << record->url->path();
+  EXPECT_TRUE(fs::exists(record->url->path()));
   advance(1);
   idle();
   EXPECT_TRUE(window->writePNG("program-editor-with-music.png"));
