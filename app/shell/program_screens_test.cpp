@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app/clip-editor/filter_catalogue.h"
+#include "app/clip-editor/ai_effect_panel.h"
+#include "app/clip-editor/effect_collection_view.h"
 #include "app/clip-editor/filter_collection_view.h"
 #include "app/clip-editor/video_edit_screen.h"
 #include "app/editor/view_controller.h"
@@ -276,6 +278,39 @@ TEST_F(ProgramScreens, AMusicPromotionClosedWithATrackOpensThePicker) {
   promo.closingViewController();
   EXPECT_TRUE(waitFor([&] { return picker() != nullptr; }));
   promo.setDelegate(nullptr);
+}
+
+// The editor's AI button opens the clip editor's effect picker; a tap on a downloadable effect
+// downloads its archive from the content mirror and unpacks it under Documents.
+TEST_F(ProgramScreens, ADownloadableEffectInstallsFromTheMirror) {
+  launch();
+  makeProjectThroughThePicker();
+  tap(editor()->btnAIEffects);
+  advance(1);
+  idle();
+  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  ASSERT_TRUE(clipEditor);
+  ASSERT_TRUE(clipEditor->aiEffectPanel);
+  auto picker = clipEditor->aiEffectPanel->effectCV.lock();
+  ASSERT_TRUE(picker);
+  auto tiles = picker->effectsCollectionView.lock();
+  ASSERT_TRUE(tiles);
+  std::optional<int> row;
+  ASSERT_TRUE(waitFor([&] {
+    for (int r = 0; r < tiles->numberOfItemsInSection(0) && !row; ++r)
+      if (auto model = EffectCollectionView::effectModel(r); model && model->isDownloadable && !model->isInstalled())
+        row = r;
+    return row.has_value() && picker->isMaskGenerated;
+  })) << "a downloadable effect in the catalogue, and the clip's person mask";
+  auto effect = EffectCollectionView::effectModel(*row);
+  tiles->scrollToItemAtIndexPath(ui::IndexPath::forItem(*row, 0),
+                                 ui::CollectionViewScrollPosition::CenteredHorizontally, false);
+  window->layoutIfNeeded();
+  tap(tiles->cellForItemAtIndexPath(ui::IndexPath::forItem(*row, 0)));
+  ASSERT_TRUE(waitFor([&] { return effect->isInstalled(); })) << effect->name;
+  EXPECT_TRUE(fs::is_directory(effect->resourceFolderURL().path()));
+  EXPECT_EQ(effect->resourceFolderURL().path().rfind(core::Paths::documents() + "/AIEffectResources/", 0), 0u);
+  EXPECT_TRUE(window->writePNG("program-ai-effects.png"));
 }
 
 // Save in the editor runs the real save flow: the movie is written and put in the library, and
