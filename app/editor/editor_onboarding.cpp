@@ -41,19 +41,22 @@ void ViewController::showTutorialViewController(int64_t) {
   if (isRecording()) return;
   auto sb = storyboard.lock();
   if (!sb) sb = ui::Storyboard::storyboardWithName(kStoryboard);
-  const char* identifier = isPad() ? "TutorialViewController_iPad" : "TutorialViewController";
+  const char* identifier = isPad() ? TutorialScreen::kPadIdentifier : TutorialScreen::kIdentifier;
   auto tutorial = sb ? sb->instantiateViewControllerWithIdentifier(identifier) : nullptr;
   if (!tutorial) {
     core::log("Tutorial screen not available");
     return;
   }
-  if (auto* taking = dynamic_cast<TutorialDelegateTaking*>(tutorial.get())) {
+  if (auto* screen = dynamic_cast<TutorialScreen*>(tutorial.get())) {
+    screen->setStrSource("Button");
     auto self = std::static_pointer_cast<ViewController>(shared_from_this());
-    taking->setTutorialDelegate(std::shared_ptr<TutorialDelegate>(self, self.get()));
+    screen->setDelegate(std::shared_ptr<TutorialDelegate>(self, self.get()));
   }
   if (boolPlayerPlaying) btnPlayVideoPressed(nullptr);
   tutorial->modalPresentationStyle = ui::ModalPresentationStyle::OverCurrentContext;
-  presentViewController(tutorial, true);
+  ui::ViewController* presenter = navigationController();
+  if (!presenter) presenter = this;
+  presenter->presentViewController(tutorial, true);
 }
 
 // ---- Onboarding hints ----

@@ -12,10 +12,11 @@ namespace {
 constexpr const char* kHintKeys[] = {"isFirstOnBoardShowed", "isSecondOnBoardShowed", "isThirdOnBoardShowed"};
 
 // Stands for the shell's tutorial screen: registered the way the shell registers it.
-class FakeTutorial : public ui::ViewController, public TutorialDelegateTaking {
+class FakeTutorial : public ui::ViewController, public TutorialScreen {
 public:
   explicit FakeTutorial(std::string id) : identifier(std::move(id)) {}
-  void setTutorialDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
+  void setStrSource(std::string) override {}
+  void setDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::string identifier;
   std::weak_ptr<TutorialDelegate> delegate;
 };

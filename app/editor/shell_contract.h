@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ui {
 class Image;
@@ -45,12 +46,16 @@ public:
   virtual void dismissTutorialViewController() = 0;
 };
 
-// A screen that reports to a TutorialDelegate. A presenter that knows the tutorial screen only
-// by its storyboard identifier becomes its delegate through this.
-class TutorialDelegateTaking {
+// The video tutorial as its presenters set it up (the shell's screen, scenes "TutorialViewController"
+// and "TutorialViewController_iPad" of the app's main storyboard).
+class TutorialScreen {
 public:
-  virtual ~TutorialDelegateTaking() = default;
-  virtual void setTutorialDelegate(std::weak_ptr<TutorialDelegate> delegate) = 0;
+  static constexpr const char* kIdentifier = "TutorialViewController";
+  static constexpr const char* kPadIdentifier = "TutorialViewController_iPad";
+  virtual ~TutorialScreen() = default;
+  virtual void setStrSource(std::string source) = 0;
+  // Weak: the presenter owns the tutorial while it shows, not the other way round.
+  virtual void setDelegate(std::weak_ptr<TutorialDelegate> delegate) = 0;
 };
 
 // Records requests; grant()/deny() answer the pending one as the system would.

@@ -42,10 +42,10 @@ public:
 };
 
 // The paged video tutorial: one short clip per page, played in a loop while its page shows.
-class TutorialViewController : public ui::ViewController, public ui::ScrollViewDelegate, public TutorialDelegateTaking {
+class TutorialViewController : public ui::ViewController, public ui::ScrollViewDelegate, public TutorialScreen {
 public:
-  static constexpr const char* kIdentifier = "TutorialViewController";
-  static constexpr const char* kPadIdentifier = "TutorialViewController_iPad";
+  static constexpr const char* kIdentifier = TutorialScreen::kIdentifier;
+  static constexpr const char* kPadIdentifier = TutorialScreen::kPadIdentifier;
   static constexpr int kStartButtonTag = 10;
   static constexpr const char* kBundleName = "TutorialVideo";
 
@@ -59,11 +59,10 @@ public:
   std::weak_ptr<ui::Button> btnStart;
   std::weak_ptr<ui::Button> btnClose;
 
-  // Weak: the presenter (the editor) owns the tutorial while it shows, not the other way round.
   std::weak_ptr<TutorialDelegate> delegate;
-  void setTutorialDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::string strSource;
-  void setStrSource(std::string source) { strSource = std::move(source); }
+  void setStrSource(std::string source) override { strSource = std::move(source); }
+  void setDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::shared_ptr<PlaybackView> playBackView;
   std::shared_ptr<ui::View> viewOverlay;
   std::vector<std::string> arrFiles;

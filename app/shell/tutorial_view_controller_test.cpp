@@ -52,7 +52,7 @@ protected:
         AppStoryboard::storyboard("Main")->viewControllerByStoryboardID("TutorialViewController"));
     EXPECT_TRUE(tutorial);
     // Set as the editor does: knowing the screen only through its storyboard identifier.
-    if (auto* taking = dynamic_cast<TutorialDelegateTaking*>(tutorial.get())) taking->setTutorialDelegate(delegate);
+    if (auto* screen = dynamic_cast<TutorialScreen*>(tutorial.get())) screen->setDelegate(delegate);
     tutorial->setStrSource("Button");
     presenter->presentViewController(tutorial, false);
     idle();
