@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/editor/view_controller.h"
+#include "platform/ui/navigation_controller.h"
 #include "app/services/app_bundle.h"
 #include "app/services/device_detector.h"
 #include "platform/core/log.h"

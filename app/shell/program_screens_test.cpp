@@ -24,6 +24,7 @@
 #include "app/shell/shell_test_fixture.h"
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
+#include "platform/core/user_defaults.h"
 #include "platform/photos/photo_library.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
@@ -53,6 +54,10 @@ protected:
     ASSERT_TRUE(clip);
     PickerPresenter::resetForTesting();
     registerProgramScreens();
+    // A user who has seen the editor's first-use hints: they take the first touch (the road test
+    // taps them away).
+    for (const char* key : {"isFirstOnBoardShowed", "isSecondOnBoardShowed", "isThirdOnBoardShowed"})
+      core::UserDefaults::standard().setBool(key, true);
   }
   void TearDown() override {
     idle();
