@@ -199,8 +199,13 @@ TEST(AlbumButton, ImageRightOfTheTitleOrTheTitleCut) {
     EXPECT_EQ(layout.titleOrigin, c.titleOrigin) << c.titleWidth;
     EXPECT_EQ(layout.titleSize.width, c.titleWidthAfter) << c.titleWidth;
   }
-  // The button lays its image and title out through these rectangles.
-  auto button = std::make_shared<CustomAlbumButton>();
+  // The button, as its interface file makes it, lays its image and title out through these
+  // rectangles.
+  PickerStoryboard().storyboard();
+  auto views = ui::Nib::instantiate("CustomAlbumButton");
+  ASSERT_EQ(views.size(), 1u);
+  auto button = std::dynamic_pointer_cast<CustomAlbumButton>(views.front());
+  ASSERT_TRUE(button);
   button->setFrame(core::Rect::make(0, 0, 200, 40));
   button->setTitle("Camera Roll", ui::ControlStateNormal);
   button->setImage(ui::Image::filled(30, 30, ui::Color::blackColor()), ui::ControlStateNormal);

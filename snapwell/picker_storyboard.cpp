@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "snapwell/album_picker_table_view_controller.h"
+#include "snapwell/custom_album_button.h"
 #include "snapwell/selected_media_collection_view.h"
 #include "snapwell/snapwell_controller.h"
 #include "snapwell/table_view_cell.h"
@@ -27,6 +28,10 @@ void PickerStoryboard::registerScenes() {
     return std::make_shared<AlbumPickerTableViewController>();
   });
   TableViewCell::registerNib();
+  // The album chooser button, as interface files name it.
+  ui::Nib::registerNib("CustomAlbumButton", [](ui::ViewController*) -> std::vector<std::shared_ptr<ui::View>> {
+    return {std::make_shared<CustomAlbumButton>()};
+  });
   SelectedMediaCellCollectionViewCell::registerNib();
   SelectedMediaCollectionView::registerNib();
 }

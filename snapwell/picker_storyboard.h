@@ -10,7 +10,8 @@ namespace snapwell {
 
 // The picker's storyboard "PickerStoryboard", loaded on first use and kept for the object's life.
 // Its scenes: "SnapwellController", "MediaCollectionViewController" and
-// "AlbumPickerTableViewController"; the nibs of the album row and of the selected-media tray.
+// "AlbumPickerTableViewController"; the nibs of the album row, the album button and the
+// selected-media tray.
 class PickerStoryboard {
 public:
   std::shared_ptr<ui::Storyboard> storyboard();
