@@ -68,6 +68,9 @@ public:
   std::shared_ptr<TutorialDelegate> delegate;
   std::string strSource;
   void setStrSource(std::string source) { strSource = std::move(source); }
+  // The main storyboard's scene for this device (the pad one on a tablet) with its source set;
+  // null, logged, when the scene is not registered.
+  static std::shared_ptr<TutorialViewController> fromMainStoryboard(const std::string& source);
   std::shared_ptr<PlaybackView> playBackView;
   std::shared_ptr<ui::View> viewOverlay;
   std::vector<std::string> arrFiles;
