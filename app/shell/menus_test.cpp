@@ -78,6 +78,7 @@ TEST_F(Menus, SideMenuButtonsRiseInPairsAndTheMenuFadesOut) {
   EXPECT_NEAR(buttons[8]->layer()->presentationPosition().y, buttons[8]->center().y, 1e-6);
   EXPECT_EQ(eventCount("Screen"), 1u);
   EXPECT_EQ(findEvent("Screen")->parameters->at("NAME"), "menu");
+  if (const char* out = std::getenv("SONVELLE_SNAPSHOT_DIR")) window->writePNG(std::string(out) + "/side-menu.png");
 
   const double restY = buttons[0]->center().y;
   menu->btnCross.lock()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -216,6 +217,7 @@ TEST_F(Menus, DrawerSlidesInAndRunsTheChosenRow) {
   EXPECT_DOUBLE_EQ(drawer->itemHeight, 375 * 50 / 320.0);
   auto table = drawer->tableView.lock();
   EXPECT_DOUBLE_EQ(table->contentInset().top, 64);
+  EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 0}).origin.y - table->contentOffset().y, 64);
   ASSERT_EQ(table->numberOfRowsInSection(0), 4);
   EXPECT_TRUE(std::dynamic_pointer_cast<FooterView>(table->tableFooterView()));
   auto panel = drawer->drawerView.lock();
@@ -228,6 +230,7 @@ TEST_F(Menus, DrawerSlidesInAndRunsTheChosenRow) {
   advance(0.31);
   EXPECT_DOUBLE_EQ(panel->frame().origin.x, 0);
   EXPECT_DOUBLE_EQ(dimming->alpha(), 0.5);
+  if (const char* out = std::getenv("SONVELLE_SNAPSHOT_DIR")) window->writePNG(std::string(out) + "/drawer.png");
   table->layoutIfNeeded();
   auto cell = std::dynamic_pointer_cast<NavigationDrawerItemCell>(table->cellForRowAtIndexPath({0, 2}));
   ASSERT_TRUE(cell);
@@ -327,6 +330,7 @@ TEST_F(Menus, IconLaunchScreenPulsesFlipsAndFades) {
   ASSERT_TRUE(icon);
   EXPECT_TRUE(icon->image());
   advance(0.05);
+  if (const char* out = std::getenv("SONVELLE_SNAPSHOT_DIR")) window->writePNG(std::string(out) + "/icon-launch.png");
   EXPECT_TRUE(animationsOf(*icon->layer(), "transform").empty());
   advance(0.06);
   auto pulses = animationsOf(*icon->layer(), "transform");

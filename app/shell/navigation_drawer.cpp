@@ -209,6 +209,7 @@ void NavigationDrawerView::initializeViews() {
       table->setTableFooterView(footer);
     }
     table->setContentInset({topInset, 0, 0, 0});
+    table->setContentOffset({0, -topInset});  // the first row starts below the inset
     table->reloadData();
   }
   if (auto dimming = drawerViewBackground.lock())
