@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/view_controller.h"
@@ -12,6 +14,11 @@ class RouterProtocol {
 public:
   virtual ~RouterProtocol() = default;
   virtual void routingViewController(ui::ViewController& presenting, const void* info) = 0;
+  // Optional: nullopt when the router does not implement it (the side menu's does not).
+  virtual std::optional<bool> routingViewController(ui::ViewController& /*presenting*/, const void* /*info*/,
+                                                    bool /*animated*/, std::function<void()> /*completion*/) {
+    return std::nullopt;
+  }
 };
 
 // The side menu's staggered entrance and exit: the menu fades while its buttons rise from 50
@@ -43,6 +50,7 @@ class AllSideMenuRouter : public RouterProtocol,
 public:
   static constexpr const char* kSceneIdentifier = "AllSideMenu";
 
+  using RouterProtocol::routingViewController;
   void routingViewController(ui::ViewController& presenting, const void* info) override;
   std::shared_ptr<AllSideMenuTransitioningAnimator> presentingAnimator();
 
