@@ -5,6 +5,7 @@
 #include "app/services/mrw_app_idle_handler.h"
 #include "app/services/project_manager.h"
 #include "app/services/remote_config_manager.h"
+#include "app/shell/animated_launch_screen_vc.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/core/log.h"
@@ -168,6 +169,22 @@ void AllProjectViewController::presentAnimatedLaunchScreen(bool present) {
   videoLaunchScreenVC->view()->removeFromSuperview();
   videoLaunchScreenVC->removeFromParentViewController();
   videoLaunchScreenVC.reset();
+}
+
+void AllProjectViewController::removeFalseLaunchScreenWithAnimation() {
+  auto launch = animatedLaunchScreenVC;
+  if (!launch) return;
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  ui::View::animate(
+      kFalseLaunchFadeSeconds, [launch] { launch->view()->setAlpha(0); },
+      [weak, launch](bool) {
+        launch->view()->removeFromSuperview();
+        launch->removeFromParentViewController();
+        auto self = std::static_pointer_cast<AllProjectViewController>(weak.lock());
+        if (!self) return;
+        if (self->animatedLaunchScreenVC == launch) self->animatedLaunchScreenVC.reset();
+        self->setNeedsStatusBarAppearanceUpdate();
+      });
 }
 
 void AllProjectViewController::playerReachEnd() {

@@ -18,6 +18,7 @@
 
 namespace sonvelle {
 
+class AnimatedLaunchScreenVC;
 class VideoLaunchScreenVC;
 
 inline constexpr const char* kMusicPromoClickedNotification = "MUSIC_PROMO_CLICKED_NOTIFICATION";
@@ -42,6 +43,7 @@ public:
   static constexpr double kFetchFallbackSeconds = 12.0;
   static constexpr double kTasksDelaySeconds = 0.2;
   static constexpr double kSettingsSlideSeconds = 0.3;
+  static constexpr double kFalseLaunchFadeSeconds = 0.3;
 
   AllProjectViewController();
   ~AllProjectViewController() override;
@@ -63,6 +65,9 @@ public:
   void taskAfterRemoteConfigFetch();
   void checkPickerPresentingCondition();
   void presentAnimatedLaunchScreen(bool present);
+  // Fades the icon launch screen held here out over 0.3 s, then removes it. Home never holds
+  // one (the launch video took its place), so nothing calls this.
+  void removeFalseLaunchScreenWithAnimation();
   void initDynamicContentView();
 
   void drawerButtonPressed();
@@ -104,6 +109,7 @@ public:
   std::weak_ptr<PromotionViewer> contentViewer;
   std::shared_ptr<ui::ViewController> settingsVc;
   std::shared_ptr<VideoLaunchScreenVC> videoLaunchScreenVC;
+  std::shared_ptr<AnimatedLaunchScreenVC> animatedLaunchScreenVC;
   bool boolShouldDisablePickerShowingOption = false;
   bool remoteConfigFetched = false;
 

@@ -29,12 +29,12 @@ protected:
     core::Paths::setBundle(previousBundle);
   }
   // Half-second clips (15 frames at 30 fps) under the phone's names.
-  void installClips(bool withMain = true) {
+  void installClips(bool withMain = true, bool withLoop = true) {
     testsupport::ClipOptions options;
     options.frames = 15;
     std::string clip = testsupport::indexClip("launch-clip.mp4", options);
     if (withMain) std::filesystem::copy_file(clip, bundle.path() / "sonvelle/splash_video_main.mp4");
-    std::filesystem::copy_file(clip, bundle.path() / "sonvelle/splash_video_loop.mp4");
+    if (withLoop) std::filesystem::copy_file(clip, bundle.path() / "sonvelle/splash_video_loop.mp4");
   }
   void show() {
     launch = std::dynamic_pointer_cast<VideoLaunchScreenVC>(AppStoryboard::storyboard(VideoLaunchScreenVC::kStoryboard)
@@ -122,6 +122,18 @@ TEST_F(LaunchVideo, MissingMainClipCountsAsEnded) {
   EXPECT_NE(std::find_if(logLines.begin(), logLines.end(),
                          [](const std::string& l) { return l.starts_with("Player item failed"); }),
             logLines.end());
+}
+
+TEST_F(LaunchVideo, MissingLoopClipIsNotReplayedForEver) {
+  installClips(true, false);
+  show();
+  advance(0.6);  // the main clip ends
+  idle();
+  advance(0.6);  // the cross-fade: the loop would start now
+  idle();        // returns: nothing replays the failed loop at the same instant
+  EXPECT_EQ(delegate->ends, 1);
+  EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "The loop clip cannot play; the launch screen stays still"),
+            1);
 }
 
 TEST_F(LaunchVideo, PadLoadsItsOwnClips) {

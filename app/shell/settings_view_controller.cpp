@@ -3,14 +3,12 @@
 #include "app/services/app_bundle.h"
 #include "app/services/app_storyboard.h"
 #include "app/services/snvl_theme_manager.h"
-#include "app/shell/device_specification_view_controller.h"
 #include "app/shell/shell_settings.h"
+#include "app/shell/menu_support.h"
 #include "app/shell/tutorial_view_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
-#include "platform/core/queue.h"
 #include "platform/core/settings.h"
-#include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "platform/ui/storyboard.h"
 
@@ -20,7 +18,6 @@ namespace {
 
 bool isPad() { return ui::Device::current().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad; }
 
-constexpr double kAlertSeconds = 2.0;
 const ui::Color kPageColor(0.07, 0.07, 0.08, 1);
 const ui::Color kRowText(0.95, 0.95, 0.97, 1);
 
@@ -376,44 +373,15 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& table, const
 // ---- Actions ----
 
 std::string SettingsViewController::getImageDeviceSpecification() {
-  auto specification = std::make_shared<DeviceSpecifcationViewController>();
-  auto panel = specification->view();
-  panel->setHidden(true);
-  view()->addSubview(panel);
-  auto jpeg = specification->specificationJPEG();
-  panel->removeFromSuperview();
-  return jpeg.value_or("");
+  return MenuSupport::deviceSpecificationJPEG(*view());
 }
 
-wickbase::ContactUsContent SettingsViewController::createContent() {
-  wickbase::ContactUsContent content;
-  content.recipients = {core::Settings::shared().string(shell_setting::kSupportMail)};
-  content.subject = "Support for Sonvelle";
-  content.body = "<p><br></p><p><br></p><p><br></p>";
-  content.bodyIsHTML = true;
-  content.attachmentData = getImageDeviceSpecification();
-  content.mimeType = int(wickbase::MailMimeType::JPEG);
-  content.fileName = "spec.jpg";
-  return content;
-}
+wickbase::ContactUsContent SettingsViewController::createContent() { return MenuSupport::createContent(*view()); }
 
-void SettingsViewController::contactUs() {
-  email = std::make_shared<wickbase::EmailShare>(createContent());
-  if (email->isComponentEnabled()) {
-    email->presentOn(this, [](bool sent) { core::log("Mail Sent : {}", sent ? "true" : "false"); });
-    return;
-  }
-  showAlertForShareOption("Email is not found.", false);
-}
+void SettingsViewController::contactUs() { MenuSupport::contactUs(*this, *view(), email); }
 
 void SettingsViewController::showAlertForShareOption(const std::string& message, bool withCancelOption) {
-  auto alert = ui::AlertController::alertControllerWithTitle("Failed", message, ui::AlertControllerStyle::Alert);
-  if (withCancelOption) alert->addAction(ui::AlertAction::make("Ok", ui::AlertActionStyle::Cancel));
-  presentViewController(alert, true);
-  std::weak_ptr<ui::ViewController> weak = alert;
-  core::Queue::main().asyncAfter(kAlertSeconds, [weak] {
-    if (auto shown = weak.lock(); shown && shown->presentingViewController()) shown->dismissViewController(true);
-  });
+  MenuSupport::showAlertForShareOption(*this, message, withCancelOption);
 }
 
 std::string SettingsViewController::webPage(const std::string& page) {
@@ -430,12 +398,9 @@ void SettingsViewController::openUrl(const std::string& address) {
 }
 
 void SettingsViewController::presentTutorial() {
-  auto storyboard = AppStoryboard::storyboard(std::nullopt);
-  auto tutorial =
-      storyboard->viewControllerByStoryboardID(isPad() ? "TutorialViewController_iPad" : "TutorialViewController");
-  if (!tutorial) return core::log("Tutorial screen is not registered");
+  auto tutorial = TutorialViewController::fromMainStoryboard("Button");
+  if (!tutorial) return;
   tutorial->modalPresentationStyle = ui::ModalPresentationStyle::FullScreen;
-  if (auto* screen = dynamic_cast<TutorialViewController*>(tutorial.get())) screen->setStrSource("Button");
   presentViewController(tutorial, true);
 }
 

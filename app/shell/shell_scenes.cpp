@@ -2,14 +2,17 @@
 
 #include "app/services/app_info.h"
 #include "app/shell/all_project_view_controller.h"
+#include "app/shell/all_side_menu.h"
+#include "app/shell/animated_launch_screen_vc.h"
 #include "app/shell/dynamic_content_viewer.h"
 #include "app/shell/faq_view_controller.h"
+#include "app/shell/navigation_drawer.h"
+#include "app/shell/section_header.h"
 #include "app/shell/settings_view_controller.h"
 #include "app/shell/tutorial_view_controller.h"
 #include "app/shell/settings_screen.h"
 #include "app/shell/video_launch_screen_vc.h"
 #include "platform/ui/label.h"
-#include "platform/ui/layer.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/storyboard.h"
 
@@ -20,15 +23,7 @@ namespace {
 // The launch nib: the colours and title of the launch video's first frame, so that the two
 // meet without a jump.
 std::vector<std::shared_ptr<ui::View>> makeLaunchScreen(ui::ViewController*) {
-  auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
-  auto gradient = std::make_shared<ui::GradientLayer>();
-  gradient->setColors({ui::Color(254 / 255.0, 140 / 255.0, 0, 1), ui::Color(248 / 255.0, 54 / 255.0, 0, 1)});
-  gradient->setStartPoint({0, 0});
-  gradient->setEndPoint({1, 1});
-  gradient->setFrame(root->bounds());
-  root->layer()->addSublayer(gradient);
-  root->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-  return {root};
+  return {makeLaunchBackground(ui::Screen::main().bounds())};
 }
 
 }  // namespace
@@ -74,6 +69,11 @@ void registerShellScenes() {
   registerSettingsScene();
   registerTutorialScenes();
   registerFAQScenes();
+  // Built and registered, though no screen opens them.
+  registerSideMenuScene();
+  registerNavigationDrawerNibs();
+  registerAnimatedLaunchScreenScene();
+  registerSectionHeaderNib();
   if (!ui::Storyboard::exists(PlaceholderSettingsViewController::kStoryboard))
     ui::Storyboard::registerViewController(
         PlaceholderSettingsViewController::kStoryboard, PlaceholderSettingsViewController::kIdentifier,

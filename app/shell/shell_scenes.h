@@ -3,8 +3,9 @@
 namespace sonvelle {
 
 // Registers the shell's storyboard scenes and nibs (the storyboards are code): the main
-// storyboard's navigation controller, home, the launch video, the "LaunchScreen" nib and, until
-// the settings screen is built, a stand-in for it. Idempotent.
+// storyboard's navigation controller, home, the launch video, the "LaunchScreen" nib, settings,
+// tutorial and help, and the pieces no screen opens (side menu, drawer nibs, icon launch
+// screen, the grid's header). Idempotent.
 void registerShellScenes();
 
 }  // namespace sonvelle

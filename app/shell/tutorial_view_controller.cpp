@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/services/app_info.h"
+#include "app/services/app_storyboard.h"
 #include "app/services/device_detector.h"
 #include "app/services/event_tracker.h"
 #include "app/services/player_frame_source.h"
@@ -434,6 +435,18 @@ void TutorialViewController::clearCaches() {
     std::error_code ignored;
     fs::remove_all(entry.path(), ignored);
   }
+}
+
+std::shared_ptr<TutorialViewController> TutorialViewController::fromMainStoryboard(const std::string& source) {
+  bool pad = ui::Device::current().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
+  auto tutorial = std::dynamic_pointer_cast<TutorialViewController>(
+      AppStoryboard::storyboard(std::nullopt)->viewControllerByStoryboardID(pad ? kPadIdentifier : kIdentifier));
+  if (!tutorial) {
+    core::log("Tutorial screen is not registered");
+    return nullptr;
+  }
+  tutorial->setStrSource(source);
+  return tutorial;
 }
 
 void registerTutorialScenes() {

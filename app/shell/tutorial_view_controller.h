@@ -63,6 +63,9 @@ public:
   std::string strSource;
   void setStrSource(std::string source) override { strSource = std::move(source); }
   void setDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
+  // The main storyboard's scene for this device (the pad one on a tablet) with its source set;
+  // null, logged, when the scene is not registered.
+  static std::shared_ptr<TutorialViewController> fromMainStoryboard(const std::string& source);
   std::shared_ptr<PlaybackView> playBackView;
   std::shared_ptr<ui::View> viewOverlay;
   std::vector<std::string> arrFiles;

@@ -113,6 +113,13 @@ void VideoLaunchScreenVC::actionForPlayerReachEnd(PlayerView& playerView) {
     return;
   }
   if (auto loop = videoPlayerLoop.lock(); loop && &playerView == loop.get()) {
+    // A loop clip that cannot play ends again the moment it starts: replaying it would spin
+    // the main queue for as long as the screen lives.
+    if (loop->avPlayerItem && loop->avPlayerItem->status() == media::PlayerItemStatus::Failed) {
+      if (!loopFailureLogged_) core::log("The loop clip cannot play; the launch screen stays still");
+      loopFailureLogged_ = true;
+      return;
+    }
     loop->seekTime(core::Time::zero());
     loop->play();
   }

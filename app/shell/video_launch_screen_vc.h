@@ -44,6 +44,7 @@ private:
   void setUpPlayer(MRWBasePlayerView& player, const std::string& clipName, bool pauseAtEnd);
   void mainClipEnded(const std::shared_ptr<MRWBasePlayerView>& main);
   bool mainCleared_ = false;
+  bool loopFailureLogged_ = false;
 };
 
 }  // namespace sonvelle

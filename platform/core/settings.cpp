@@ -24,6 +24,7 @@ constexpr std::array kKeys{
     SettingKey{setting::kCrashReportDSN, "", "Crash reporting address; nothing is sent", true},
     SettingKey{"support_mail", "", "Support mail address; empty: no contact mail"},
     SettingKey{"web_site_url", "", "Product web site (terms, privacy and music pages beneath it)"},
+    SettingKey{"photo_profile_url", "", "Web page of the product's profile on the photo-sharing service"},
     SettingKey{"store_web_url", "", "Store web address of the review page; empty: no store"},
     SettingKey{"store_id", "", "The app's numeric store identifier"},
     SettingKey{"settings_footer", "", "Footer text of the settings screen"},
