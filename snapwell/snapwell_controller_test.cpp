@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
+#include "platform/core/queue.h"
 #include "platform/media/camera_authorization.h"
 #include "platform/media/fake_camera.h"
 #include "platform/photos/authorization.h"
@@ -663,10 +664,16 @@ TEST_P(PickerCameraTest, FromTheButtonToThePick) {
   struct Seen {
     bool called = false, screenGone = false, statusBarShown = false;
     size_t assets = 0;
+    std::optional<std::string> hud;  // the HUD's text once the callback has run
   } seen;
   tracker->onCameraUsed = [&] {
     seen = {true, picker->presentedViewController() == nullptr, !ui::Application::shared().isStatusBarHidden(),
             assetCount()};
+    // Runs after the rest of the callback and before the save's answer, which also comes this way.
+    core::Queue::main().async([&] {
+      auto hud = ui::ProgressHUD::HUDForView(*picker->view());
+      seen.hud = hud ? hud->labelText() : "none";
+    });
   };
 
   tracker->events.clear();
@@ -682,6 +689,7 @@ TEST_P(PickerCameraTest, FromTheButtonToThePick) {
     EXPECT_TRUE(seen.screenGone) << "the callback waits for the dismissal";
     EXPECT_TRUE(seen.statusBarShown);
     EXPECT_EQ(seen.assets, assetsBefore) << "the event comes before the save";
+    EXPECT_EQ(seen.hud, c.photo ? "none" : "Please wait...") << "a movie is saved behind the HUD";
     if (c.photo) {
       ASSERT_TRUE(waitFor([&] { return picker->pickedCount() > pickedBefore; }));
     } else {

@@ -227,7 +227,13 @@ void ImagePickerController::stopVideoCapture() {
   if (session_) session_->stopRecording();
 }
 
+bool ImagePickerController::isUp() const {
+  // A press while the screen slides in or out would start a second transition over the first.
+  return appearanceState() == ui::AppearanceState::Appeared && !finished_;
+}
+
 void ImagePickerController::recordPressed() {
+  if (!isUp()) return;
   if (isRecording()) {
     stopVideoCapture();
   } else {
@@ -236,11 +242,14 @@ void ImagePickerController::recordPressed() {
 }
 
 void ImagePickerController::switchCameraPressed() {
+  if (!isUp()) return;
   const CameraDevice other = otherCamera(cameraDevice_);
   if (provider && provider->isCameraDeviceAvailable(other)) setCameraDevice(other);
 }
 
-void ImagePickerController::cancelPressed() { finishCancelled(); }
+void ImagePickerController::cancelPressed() {
+  if (isUp()) finishCancelled();
+}
 
 void ImagePickerController::captureFinished(std::expected<CameraCapture, core::Error> result) {
   if (finished_) return;

@@ -76,7 +76,7 @@ public:
   void stopVideoCapture();
   bool isRecording() const { return session_ && session_->isRecording(); }
 
-  // The buttons' actions.
+  // The buttons' actions; they act once the screen is up.
   void recordPressed();  // starts, or stops a running recording
   void cancelPressed();
   void switchCameraPressed();
@@ -99,6 +99,7 @@ private:
   void captureFinished(std::expected<CameraCapture, core::Error> result);
   void finishCancelled();
   void finishCancelledSoon();
+  bool isUp() const;
 
   CameraDevice cameraDevice_ = CameraDevice::Rear;
   std::shared_ptr<CameraSession> session_;

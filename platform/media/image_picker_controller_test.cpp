@@ -123,6 +123,24 @@ TEST_F(ImagePickerTest, SwitchingCamerasReopensThePreview) {
   EXPECT_TRUE(picker->btnSwitchCamera->isHidden());
 }
 
+TEST_F(ImagePickerTest, ButtonsActOnceTheScreenIsUp) {
+  makeWindow(host);
+  picker = std::make_shared<ImagePickerController>();
+  picker->provider = fake;
+  picker->delegate = delegate;
+  host->presentViewController(picker, true);
+  press(picker->btnCancel);
+  press(picker->btnRecord);
+  EXPECT_EQ(delegate->cancelled, 0) << "still sliding in";
+  EXPECT_FALSE(picker->isRecording());
+  advance(1);
+  press(picker->btnCancel);
+  EXPECT_EQ(delegate->cancelled, 1);
+  advance(1);
+  EXPECT_FALSE(host->presentedViewController());
+  EXPECT_EQ(host->view()->window(), window.get()) << "the screen underneath is back";
+}
+
 TEST_F(ImagePickerTest, WithoutACameraTheScreenFinishesAsCancelledWithALogLine) {
   struct Case {
     const char* name;

@@ -1,71 +1,36 @@
 #include "platform/musiclibrary/authorization.h"
 
-#include <memory>
-#include <mutex>
-
-#include "platform/core/paths.h"
-#include "platform/core/queue.h"
-#include "platform/core/user_defaults.h"
+#include "platform/core/access_store.h"
 
 namespace musiclibrary {
 
 namespace {
 
-std::mutex gMutex;
-std::function<AuthorizationStatus()> gHook;
-std::unique_ptr<core::UserDefaults> gStore;
-
-core::UserDefaults& store() {
-  if (!gStore) gStore = std::make_unique<core::UserDefaults>(core::Paths::preferences() + "/music-access.json");
-  return *gStore;
-}
-
-AuthorizationStatus storedStatus() {
-  int64_t v = store().integerForKey("status");
-  return v >= 0 && v <= 3 ? static_cast<AuthorizationStatus>(v) : AuthorizationStatus::NotDetermined;
-}
-
-AuthorizationStatus settingAnswer() {
-  return store().stringForKey("requestAnswer") == "deny" ? AuthorizationStatus::Denied
-                                                         : AuthorizationStatus::Authorized;
+core::AccessStore& store() {
+  static core::AccessStore access("music-access.json", static_cast<int64_t>(AuthorizationStatus::Authorized));
+  return access;
 }
 
 }  // namespace
 
-AuthorizationStatus Authorization::authorizationStatus() {
-  std::lock_guard lock(gMutex);
-  return storedStatus();
-}
+AuthorizationStatus Authorization::authorizationStatus() { return static_cast<AuthorizationStatus>(store().status()); }
 
 void Authorization::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
-  core::Queue::global().async([handler = std::move(handler)] {
-    AuthorizationStatus answer;
-    {
-      std::lock_guard lock(gMutex);
-      answer = storedStatus();
-      if (answer == AuthorizationStatus::NotDetermined) {
-        answer = gHook ? gHook() : settingAnswer();
-        store().setInteger("status", static_cast<int64_t>(answer));
-      }
-    }
-    if (handler) handler(answer);
+  auto fromSetting = [](std::string_view answer) {
+    return static_cast<int64_t>(answer == "deny" ? AuthorizationStatus::Denied : AuthorizationStatus::Authorized);
+  };
+  store().request(fromSetting, [handler = std::move(handler)](int64_t status) {
+    if (handler) handler(static_cast<AuthorizationStatus>(status));
   });
 }
 
-void Authorization::setStatus(AuthorizationStatus status) {
-  std::lock_guard lock(gMutex);
-  store().setInteger("status", static_cast<int64_t>(status));
-}
+void Authorization::setStatus(AuthorizationStatus status) { store().setStatus(static_cast<int64_t>(status)); }
 
 void Authorization::setRequestHook(std::function<AuthorizationStatus()> hook) {
-  std::lock_guard lock(gMutex);
-  gHook = std::move(hook);
+  if (!hook) return store().setHook(nullptr);
+  store().setHook([hook = std::move(hook)] { return static_cast<int64_t>(hook()); });
 }
 
-void Authorization::resetForTesting() {
-  std::lock_guard lock(gMutex);
-  gHook = nullptr;
-  gStore.reset();
-}
+void Authorization::resetForTesting() { store().resetForTesting(); }
 
 }  // namespace musiclibrary

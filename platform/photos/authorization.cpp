@@ -1,37 +1,17 @@
 #include "platform/photos/authorization.h"
 
-#include <memory>
-#include <mutex>
-
-#include "platform/core/paths.h"
-#include "platform/core/queue.h"
-#include "platform/core/user_defaults.h"
+#include "platform/core/access_store.h"
 
 namespace photos {
 
 namespace {
 
-std::mutex gMutex;
-std::function<AuthorizationStatus()> gHook;
-std::unique_ptr<core::UserDefaults> gStore;
-
-core::UserDefaults& store() {
-  if (!gStore) gStore = std::make_unique<core::UserDefaults>(core::Paths::preferences() + "/photos-access.json");
-  return *gStore;
+core::AccessStore& store() {
+  static core::AccessStore access("photos-access.json", static_cast<int64_t>(AuthorizationStatus::Limited));
+  return access;
 }
 
-AuthorizationStatus storedStatus() {
-  int64_t v = store().integerForKey("status");
-  return v >= 0 && v <= 4 ? static_cast<AuthorizationStatus>(v) : AuthorizationStatus::NotDetermined;
-}
-
-AuthorizationStatus settingAnswer() {
-  std::string answer = store().stringForKey("requestAnswer");
-  if (answer == "deny") return AuthorizationStatus::Denied;
-  if (answer == "limited") return AuthorizationStatus::Limited;
-  return AuthorizationStatus::Authorized;
-}
-
+// The older status reads limited access as authorised.
 AuthorizationStatus legacy(AuthorizationStatus s) {
   return s == AuthorizationStatus::Limited ? AuthorizationStatus::Authorized : s;
 }
@@ -39,56 +19,32 @@ AuthorizationStatus legacy(AuthorizationStatus s) {
 }  // namespace
 
 AuthorizationStatus Authorization::authorizationStatus() {
-  std::lock_guard lock(gMutex);
-  return legacy(storedStatus());
+  return legacy(static_cast<AuthorizationStatus>(store().status()));
 }
 
 AuthorizationStatus Authorization::authorizationStatusForAccessLevel(AccessLevel level) {
-  std::lock_guard lock(gMutex);
-  AuthorizationStatus s = storedStatus();
-  return level == AccessLevel::ReadWrite ? s : legacy(s);
+  auto status = static_cast<AuthorizationStatus>(store().status());
+  return level == AccessLevel::ReadWrite ? status : legacy(status);
 }
 
 void Authorization::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
-  core::Queue::global().async([handler = std::move(handler)] {
-    AuthorizationStatus answer;
-    std::function<AuthorizationStatus()> hook;
-    AuthorizationStatus setting;
-    {
-      std::lock_guard lock(gMutex);
-      answer = storedStatus();
-      hook = gHook;
-      setting = settingAnswer();
-    }
-    if (answer == AuthorizationStatus::NotDetermined) {
-      // Asked without the lock: the status stays readable (on the main thread) while the user
-      // decides.
-      AuthorizationStatus given = hook ? hook() : setting;
-      std::lock_guard lock(gMutex);
-      answer = storedStatus();
-      if (answer == AuthorizationStatus::NotDetermined) {
-        answer = given;
-        store().setInteger("status", static_cast<int64_t>(answer));
-      }
-    }
-    if (handler) handler(legacy(answer));
+  auto fromSetting = [](std::string_view answer) {
+    if (answer == "deny") return static_cast<int64_t>(AuthorizationStatus::Denied);
+    if (answer == "limited") return static_cast<int64_t>(AuthorizationStatus::Limited);
+    return static_cast<int64_t>(AuthorizationStatus::Authorized);
+  };
+  store().request(fromSetting, [handler = std::move(handler)](int64_t status) {
+    if (handler) handler(legacy(static_cast<AuthorizationStatus>(status)));
   });
 }
 
-void Authorization::setStatus(AuthorizationStatus status) {
-  std::lock_guard lock(gMutex);
-  store().setInteger("status", static_cast<int64_t>(status));
-}
+void Authorization::setStatus(AuthorizationStatus status) { store().setStatus(static_cast<int64_t>(status)); }
 
 void Authorization::setRequestHook(std::function<AuthorizationStatus()> hook) {
-  std::lock_guard lock(gMutex);
-  gHook = std::move(hook);
+  if (!hook) return store().setHook(nullptr);
+  store().setHook([hook = std::move(hook)] { return static_cast<int64_t>(hook()); });
 }
 
-void Authorization::resetForTesting() {
-  std::lock_guard lock(gMutex);
-  gHook = nullptr;
-  gStore.reset();
-}
+void Authorization::resetForTesting() { store().resetForTesting(); }
 
 }  // namespace photos
