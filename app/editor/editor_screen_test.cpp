@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/editor_test_fixture.h"
+#include "app/services/app_storyboard.h"
 #include "app/editor/view_controller.h"
 #include "app/services/project_manager.h"
 #include "app/services/snvl_data_controller.h"
@@ -406,8 +407,17 @@ TEST_F(EditorClipEditor, RefusedDuringAReelDragAndTheAiPanelClearsItsMarkerOnce)
   EXPECT_TRUE(core::UserDefaults::standard().boolForKey("hasAIEffectPanelOpened"));
 }
 
+// The tutorial as the editor sets it up.
+class FakeTutorial : public ui::ViewController, public TutorialScreen {
+public:
+  void setStrSource(std::string s) override { source = std::move(s); }
+  void setDelegate(std::shared_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
+  std::string source;
+  std::shared_ptr<TutorialDelegate> delegate;
+};
+
 // The scene's buttons send their actions: a tap on each tool opens the clip editor on its panel,
-// Save starts the save flow, New goes back home.
+// "?" the tutorial, Save starts the save flow, New goes back home.
 TEST_F(EditorClipEditor, TheSceneButtonsSendTheirActions) {
   openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
   nav->setNavigationBarHidden(true);  // as the app's navigation has it: the top bar is uncovered
@@ -432,6 +442,22 @@ TEST_F(EditorClipEditor, TheSceneButtonsSendTheirActions) {
     clipEditor->done();
     settle();
   }
+
+  std::shared_ptr<FakeTutorial> tutorial;
+  AppStoryboard::resetForTesting();
+  ui::Storyboard::registerViewController("Main", TutorialScreen::kIdentifier, [&](ui::Storyboard&) {
+    tutorial = std::make_shared<FakeTutorial>();
+    return tutorial;
+  });
+  tap(editor->btnTutorial);
+  ASSERT_TRUE(tutorial);
+  EXPECT_EQ(tutorial->source, "Button");
+  EXPECT_EQ(tutorial->delegate.get(), static_cast<TutorialDelegate*>(editor.get()));
+  settle();
+  EXPECT_EQ(nav->presentedViewController(), tutorial);
+  tutorial->dismissViewController(false);
+  tutorial->delegate.reset();
+  settle();
 
   tap(editor->btnPlayVideo);
   EXPECT_TRUE(editor->boolPlayerPlaying);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ui {
 class Image;
@@ -43,6 +44,18 @@ class TutorialDelegate {
 public:
   virtual ~TutorialDelegate() = default;
   virtual void dismissTutorialViewController() = 0;
+};
+
+// The video tutorial as its presenters set it up (the shell's screen, scenes "TutorialViewController"
+// and "TutorialViewController_iPad" of the app's main storyboard).
+class TutorialScreen {
+public:
+  static constexpr const char* kIdentifier = "TutorialViewController";
+  static constexpr const char* kPadIdentifier = "TutorialViewController_iPad";
+  virtual ~TutorialScreen() = default;
+  virtual void setStrSource(std::string source) = 0;
+  // Held strongly, as the tutorial keeps it until it is dismissed.
+  virtual void setDelegate(std::shared_ptr<TutorialDelegate> delegate) = 0;
 };
 
 // Records requests; grant()/deny() answer the pending one as the system would.

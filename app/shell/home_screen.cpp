@@ -58,6 +58,14 @@ bool HomeScreen::dismissMediaPicker(snapwell::SnapwellController& picker) {
   return true;
 }
 
+std::optional<bool> HomeScreen::musicViewControllerClosedWithMusic(bool closedWithMusic) {
+  if (closedWithMusic)
+    showPickerWithAnimation(true);
+  else
+    PromoMusic::shared().resetAll();
+  return true;
+}
+
 // ---- The flow home calls ----
 
 std::shared_ptr<HomeScreen> HomeScreenProjectFlow::screen() const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/music/promo_music.h"
 #include "app/shell/all_project_view_controller.h"
 #include "app/shell/home_project_flow.h"
 #include "app/shell/home_project_opening_flow.h"
@@ -18,7 +19,8 @@ namespace sonvelle {
 class HomeScreen : public AllProjectViewController,
                    public HomeProjectOpeningFlow,
                    public snapwell::SnapwellControllerDelegate,
-                   public snapwell::SnapwellEventTrackerDelegate {
+                   public snapwell::SnapwellEventTrackerDelegate,
+                   public PromoMusicDelegate {
 public:
   // Replaces home's scene with this screen, and makes HomeProjectFlow::make() answer the flow
   // that lets home reach it.
@@ -56,6 +58,9 @@ public:
   void pickerCameraUsed() override { HomeNewProjectFlow::pickerCameraUsed(); }
   void pickerFrontCameraUsed() override { HomeNewProjectFlow::pickerFrontCameraUsed(); }
   void pickeriCloudMediaUsed() override { HomeNewProjectFlow::pickeriCloudMediaUsed(); }
+
+  // A music promotion's choice closed: with a track the picker opens for its video.
+  std::optional<bool> musicViewControllerClosedWithMusic(bool closedWithMusic) override;
 
   std::shared_ptr<ProjectCollectionView> grid() const { return grid_; }
 

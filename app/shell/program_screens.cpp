@@ -10,13 +10,16 @@
 #include "app/export/selected_project_view_controller.h"
 #include "app/export/video_export_manager.h"
 #include "app/music/music_store_manager.h"
+#include "app/music/promo_music.h"
 #include "app/music/music_store_view_controller.h"
 #include "app/services/event_tracker.h"
 #include "app/services/shell_neighbours.h"
 #include "app/services/snvl_feature_events.h"
 #include "app/services/snvl_save_events.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/picker_presenter.h"
+#include "app/shell/rateus.h"
 #include "app/shell/snapwell_picker_factory.h"
 
 namespace sonvelle {
@@ -29,6 +32,12 @@ public:
   void loadRequiredAIEffectsData() override { AIEffectsDataManager::shared()->loadRequiredAIEffectsData(); }
   std::string createDirectoryAtPath(const std::string& name) override { return DDManager::createDirectoryAtPath(name); }
   void startMusicCatalogue() override { MusicStoreManager::sharedInstance(); }
+  // Home answers the music promotions when it is the program's home screen.
+  void setPromoMusicDelegate(void* homeScreen) override {
+    auto* home = static_cast<AllProjectViewController*>(homeScreen);
+    if (auto delegate = std::dynamic_pointer_cast<PromoMusicDelegate>(home->shared_from_this()))
+      PromoMusic::shared().setDelegate(delegate);
+  }
   void clearSavedVideo() override { MRWDDPathManager::clearSavedVideo(); }
 };
 
@@ -52,6 +61,11 @@ void registerProgramScreens() {
   MusicStoreViewController::registerScene();
   VideoEditScreen::registerScreen();
   PeltoShareScreen::registerScene();
+  PeltoShareScreen::isNewUser() = [] {
+    auto app = AppDelegate::sharedInstance();
+    return app && app->isNewUser();
+  };
+  PeltoShareScreen::openRateUsPage() = [] { Rateus::sharedInstance()->openRateUsPage(); };
   SelectedProjectViewController::registerScene();
   registerEffectFilterCatalogue();
   ShellNeighbours::setShared(std::make_shared<ProgramShellNeighbours>());

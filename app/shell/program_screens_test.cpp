@@ -6,12 +6,16 @@
 #include <filesystem>
 
 #include "app/clip-editor/filter_catalogue.h"
+#include "app/clip-editor/ai_effect_panel.h"
+#include "app/clip-editor/effect_collection_view.h"
 #include "app/clip-editor/filter_collection_view.h"
 #include "app/clip-editor/video_edit_screen.h"
 #include "app/editor/view_controller.h"
 #include "app/services/snvl_data_controller.h"
+#include "app/export/pelto_share_screen.h"
 #include "app/export/selected_project_view_controller.h"
 #include "app/music/music_store_view_controller.h"
+#include "app/music/promo_music.h"
 #include "app/services/clip_editor_link.h"
 #include "app/services/project.h"
 #include "app/shell/home_screen.h"
@@ -76,8 +80,8 @@ protected:
     idle();
     navigation = std::dynamic_pointer_cast<ui::NavigationController>(window->rootViewController());
     ASSERT_TRUE(navigation);
-    home = std::dynamic_pointer_cast<HomeScreen>(navigation->viewControllers().front());
-    ASSERT_TRUE(home) << "home is the screen with the project grid";
+    homeScreen = std::dynamic_pointer_cast<HomeScreen>(navigation->viewControllers().front());
+    ASSERT_TRUE(homeScreen) << "home is the screen with the project grid";
   }
   void tap(const std::shared_ptr<ui::View>& view) {
     ASSERT_TRUE(view);
@@ -102,9 +106,19 @@ protected:
       if (auto found = std::dynamic_pointer_cast<ViewController>(screen)) return found;
     return nullptr;
   }
+  // The button of that title in the view tree (a scene's button without an outlet).
+  static std::shared_ptr<ui::Button> buttonTitled(ui::View& root, const std::string& title) {
+    for (const auto& child : root.subviews()) {
+      auto button = std::dynamic_pointer_cast<ui::Button>(child);
+      if (button && button->titleForState(ui::ControlStateNormal) == title) return button;
+      if (auto found = buttonTitled(*child, title)) return found;
+    }
+    return nullptr;
+  }
   // A full-screen presentation from home is hosted by its navigation.
   std::shared_ptr<ui::ViewController> presented() const {
-    return home->presentedViewController() ? home->presentedViewController() : navigation->presentedViewController();
+    return homeScreen->presentedViewController() ? homeScreen->presentedViewController()
+                                                 : navigation->presentedViewController();
   }
   std::shared_ptr<MusicStoreViewController> musicScreen() const {
     auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(presented());
@@ -123,7 +137,7 @@ protected:
     EXPECT_FALSE(musicScreen());
   }
   void pickTheClip() {
-    tap(home->btnCreateNew.lock());
+    tap(homeScreen->btnCreateNew.lock());
     ASSERT_TRUE(waitFor([&] { return picker() && picker()->getCurrentCollectionViewController(); }));
     auto grid = picker()->getCurrentCollectionViewController()->collectionView();
     ASSERT_TRUE(waitFor([&] { return grid->numberOfItemsInSection(0) == 1; }));
@@ -146,12 +160,12 @@ protected:
   photos::AssetPtr clip;
   std::shared_ptr<AppDelegate> app;
   std::shared_ptr<ui::NavigationController> navigation;
-  std::shared_ptr<HomeScreen> home;
+  std::shared_ptr<HomeScreen> homeScreen;
 };
 
 TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEditorAndBackHome) {
   launch();
-  EXPECT_EQ(home->grid()->numberOfItemsInSection(0), 1) << "the placeholder";
+  EXPECT_EQ(homeScreen->grid()->numberOfItemsInSection(0), 1) << "the placeholder";
   makeProjectThroughThePicker();
   auto project = ProjectManager::shared()->projectAtIndex(0);
   ASSERT_TRUE(project);
@@ -167,9 +181,9 @@ TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEdi
   tap(screen->btnNewVideo);
   advance(1);
   idle();
-  EXPECT_EQ(navigation->topViewController(), home.get());
-  home->grid()->layoutIfNeeded();
-  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(home->grid()->cellForItemAtIndexPath({0, 0}));
+  EXPECT_EQ(navigation->topViewController(), homeScreen.get());
+  homeScreen->grid()->layoutIfNeeded();
+  auto cell = std::dynamic_pointer_cast<ProjectViewCell>(homeScreen->grid()->cellForItemAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->lblProjectName->text(), "SNVL  1");
   EXPECT_TRUE(cell->imgViewThumbneil->image()) << "the clip's thumbnail";
@@ -205,7 +219,10 @@ TEST_F(ProgramScreens, ACatalogueTrackBecomesTheEditorsMusic) {
   auto model = reelforge::DataController::sharedInstance();
   ASSERT_TRUE(waitFor([&] { return model->getMusicPropertyCount() == 1 && !musicScreen(); }));
   auto record = model->getMusicPropertyByIndex(0);
-  EXPECT_TRUE(record->intAudioType == 1 || record->intAudioType == 2) << record->intAudioType;
+  EXPECT_EQ(record->intAudioType, 2) << "a downloaded catalogue track";
+  ASSERT_TRUE(record->url);
+  EXPECT_EQ(record->url->path().rfind(core::Paths::documents() + "/", 0), 0u) << record->url->path();
+  EXPECT_TRUE(fs::exists(record->url->path()));
   advance(1);
   idle();
   EXPECT_TRUE(window->writePNG("program-editor-with-music.png"));
@@ -253,6 +270,49 @@ TEST_F(ProgramScreens, TheClipEditorsFilterComesFromTheMirrorAndStaysOnDone) {
   EXPECT_EQ(clip->intFilter, kRow);
 }
 
+// Home answers the music promotion's close: with a track the picker opens for the video.
+TEST_F(ProgramScreens, AMusicPromotionClosedWithATrackOpensThePicker) {
+  launch();
+  auto& promo = PromoMusic::shared();
+  promo.isClosedWithMusic = true;
+  promo.closingViewController();
+  EXPECT_TRUE(waitFor([&] { return picker() != nullptr; }));
+  promo.setDelegate(nullptr);
+}
+
+// The editor's AI button opens the clip editor's effect picker; a tap on a downloadable effect
+// downloads its archive from the content mirror and unpacks it under Documents.
+TEST_F(ProgramScreens, ADownloadableEffectInstallsFromTheMirror) {
+  launch();
+  makeProjectThroughThePicker();
+  tap(editor()->btnAIEffects);
+  advance(1);
+  idle();
+  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  ASSERT_TRUE(clipEditor);
+  ASSERT_TRUE(clipEditor->aiEffectPanel);
+  auto picker = clipEditor->aiEffectPanel->effectCV.lock();
+  ASSERT_TRUE(picker);
+  auto tiles = picker->effectsCollectionView.lock();
+  ASSERT_TRUE(tiles);
+  std::optional<int> row;
+  ASSERT_TRUE(waitFor([&] {
+    for (int r = 0; r < tiles->numberOfItemsInSection(0) && !row; ++r)
+      if (auto model = EffectCollectionView::effectModel(r); model && model->isDownloadable && !model->isInstalled())
+        row = r;
+    return row.has_value() && picker->isMaskGenerated;
+  })) << "a downloadable effect in the catalogue, and the clip's person mask";
+  auto effect = EffectCollectionView::effectModel(*row);
+  tiles->scrollToItemAtIndexPath(ui::IndexPath::forItem(*row, 0),
+                                 ui::CollectionViewScrollPosition::CenteredHorizontally, false);
+  window->layoutIfNeeded();
+  tap(tiles->cellForItemAtIndexPath(ui::IndexPath::forItem(*row, 0)));
+  ASSERT_TRUE(waitFor([&] { return effect->isInstalled(); })) << effect->name;
+  EXPECT_TRUE(fs::is_directory(effect->resourceFolderURL().path()));
+  EXPECT_EQ(effect->resourceFolderURL().path().rfind(core::Paths::documents() + "/AIEffectResources/", 0), 0u);
+  EXPECT_TRUE(window->writePNG("program-ai-effects.png"));
+}
+
 // Save in the editor runs the real save flow: the movie is written and put in the library, and
 // the share screen follows; its home button goes back to the grid.
 TEST_F(ProgramScreens, SaveWritesTheMovieAndShowsTheShareScreen) {
@@ -269,6 +329,14 @@ TEST_F(ProgramScreens, SaveWritesTheMovieAndShowsTheShareScreen) {
   advance(3);
   idle();
   EXPECT_TRUE(window->writePNG("program-share.png"));
+
+  auto share = std::dynamic_pointer_cast<PeltoShareScreen>(navigation->topViewController()->shared_from_this());
+  ASSERT_TRUE(share);
+  tap(buttonTitled(*share->view(), "Home"));
+  advance(1);
+  idle();
+  EXPECT_EQ(navigation->topViewController(), homeScreen.get());
+  EXPECT_EQ(homeScreen->grid()->numberOfItemsInSection(0), 1);
 }
 
 // A saved project opens in its preview from the grid; Edit resumes it in the editor.
@@ -278,11 +346,11 @@ TEST_F(ProgramScreens, TheGridOpensThePreviewAndEditResumes) {
   tap(editor()->btnNewVideo);
   advance(1);
   idle();
-  home->grid()->layoutIfNeeded();
-  tap(home->grid()->cellForItemAtIndexPath({0, 0}));
+  homeScreen->grid()->layoutIfNeeded();
+  tap(homeScreen->grid()->cellForItemAtIndexPath({0, 0}));
   advance(1);
   idle();
-  auto preview = home->HomeProjectOpeningFlow::selectedProjectVC;
+  auto preview = homeScreen->HomeProjectOpeningFlow::selectedProjectVC;
   ASSERT_TRUE(preview);
   auto screen = std::dynamic_pointer_cast<SelectedProjectViewController>(preview->controller());
   ASSERT_TRUE(screen) << "the export module's preview";
@@ -313,14 +381,14 @@ TEST_F(ProgramScreens, AProjectWhoseClipIsGoneOffersOnlyItsDeletion) {
   ASSERT_TRUE(stored && stored->url);
   ASSERT_TRUE(fs::remove(stored->url->path())) << "the clip's file in the library folder";
 
-  home->grid()->layoutIfNeeded();
-  tap(home->grid()->cellForItemAtIndexPath({0, 0}));
+  homeScreen->grid()->layoutIfNeeded();
+  tap(homeScreen->grid()->cellForItemAtIndexPath({0, 0}));
   idle();
   auto alert = std::dynamic_pointer_cast<ui::AlertController>(presented());
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Empty Project!");
-  EXPECT_FALSE(home->HomeProjectOpeningFlow::selectedProjectVC) << "no preview opens";
-  EXPECT_EQ(navigation->topViewController(), home.get());
+  EXPECT_FALSE(homeScreen->HomeProjectOpeningFlow::selectedProjectVC) << "no preview opens";
+  EXPECT_EQ(navigation->topViewController(), homeScreen.get());
 
   size_t deleteIndex = 0;
   while (deleteIndex < alert->actions().size() && alert->actions()[deleteIndex]->title != "Delete") ++deleteIndex;
@@ -334,7 +402,7 @@ TEST_F(ProgramScreens, AProjectWhoseClipIsGoneOffersOnlyItsDeletion) {
   ProjectManager::resetForTesting();
   wickbase::MRKeyedContext::sharedInstance().removeAllContexts();
   EXPECT_TRUE(ProjectManager::shared()->allProjets().empty()) << "the store on disk holds no project";
-  EXPECT_EQ(home->grid()->numberOfItemsInSection(0), 1) << "the placeholder again";
+  EXPECT_EQ(homeScreen->grid()->numberOfItemsInSection(0), 1) << "the placeholder again";
 }
 
 }  // namespace

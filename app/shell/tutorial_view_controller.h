@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/shell_contract.h"
 #include "app/services/mrw_parent_view.h"
 #include "platform/core/notification_center.h"
 #include "platform/media/player.h"
@@ -16,13 +17,6 @@
 #include "platform/ui/view_controller.h"
 
 namespace sonvelle {
-
-// Told after the tutorial has been dismissed.
-class TutorialDelegate {
-public:
-  virtual ~TutorialDelegate() = default;
-  virtual void dismissTutorialViewController() = 0;
-};
 
 // A view whose backing layer shows a player.
 class PlaybackView : public ui::View {
@@ -48,10 +42,10 @@ public:
 };
 
 // The paged video tutorial: one short clip per page, played in a loop while its page shows.
-class TutorialViewController : public ui::ViewController, public ui::ScrollViewDelegate {
+class TutorialViewController : public ui::ViewController, public ui::ScrollViewDelegate, public TutorialScreen {
 public:
-  static constexpr const char* kIdentifier = "TutorialViewController";
-  static constexpr const char* kPadIdentifier = "TutorialViewController_iPad";
+  static constexpr const char* kIdentifier = TutorialScreen::kIdentifier;
+  static constexpr const char* kPadIdentifier = TutorialScreen::kPadIdentifier;
   static constexpr int kStartButtonTag = 10;
   static constexpr const char* kBundleName = "TutorialVideo";
 
@@ -67,7 +61,8 @@ public:
 
   std::shared_ptr<TutorialDelegate> delegate;
   std::string strSource;
-  void setStrSource(std::string source) { strSource = std::move(source); }
+  void setStrSource(std::string source) override { strSource = std::move(source); }
+  void setDelegate(std::shared_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::shared_ptr<PlaybackView> playBackView;
   std::shared_ptr<ui::View> viewOverlay;
   std::vector<std::string> arrFiles;
