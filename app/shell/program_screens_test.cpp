@@ -106,6 +106,16 @@ protected:
       if (auto found = std::dynamic_pointer_cast<ViewController>(screen)) return found;
     return nullptr;
   }
+  // A new project, then the clip editor opened by one of the editor's buttons.
+  std::shared_ptr<VideoEditScreen> newProjectInTheClipEditor(std::shared_ptr<ui::Button> ViewController::*button) {
+    launch();
+    makeProjectThroughThePicker();
+    if (!editor()) return nullptr;
+    tap((*editor()).*button);
+    advance(1);
+    idle();
+    return std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  }
   // The button of that title in the view tree (a scene's button without an outlet).
   static std::shared_ptr<ui::Button> buttonTitled(ui::View& root, const std::string& title) {
     for (const auto& child : root.subviews()) {
@@ -231,12 +241,7 @@ TEST_F(ProgramScreens, ACatalogueTrackBecomesTheEditorsMusic) {
 // The editor's Filters opens the clip editor on its filter panel; a lookup filter whose image
 // comes from the content mirror is chosen by touch, and Done hands it back to the editor.
 TEST_F(ProgramScreens, TheClipEditorsFilterComesFromTheMirrorAndStaysOnDone) {
-  launch();
-  makeProjectThroughThePicker();
-  tap(editor()->btnFilters);
-  advance(1);
-  idle();
-  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  auto clipEditor = newProjectInTheClipEditor(&ViewController::btnFilters);
   ASSERT_TRUE(clipEditor);
   window->layoutIfNeeded();
   constexpr int kSummer = 4, kRow = 2;
@@ -283,12 +288,7 @@ TEST_F(ProgramScreens, AMusicPromotionClosedWithATrackOpensThePicker) {
 // The editor's AI button opens the clip editor's effect picker; a tap on a downloadable effect
 // downloads its archive from the content mirror and unpacks it under Documents.
 TEST_F(ProgramScreens, ADownloadableEffectInstallsFromTheMirror) {
-  launch();
-  makeProjectThroughThePicker();
-  tap(editor()->btnAIEffects);
-  advance(1);
-  idle();
-  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  auto clipEditor = newProjectInTheClipEditor(&ViewController::btnAIEffects);
   ASSERT_TRUE(clipEditor);
   ASSERT_TRUE(clipEditor->aiEffectPanel);
   auto picker = clipEditor->aiEffectPanel->effectCV.lock();
