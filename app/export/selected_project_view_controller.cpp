@@ -143,6 +143,7 @@ void SelectedProjectViewController::buildScene() {
   playerArea->setBackgroundColor(ui::Color::blackColor());
   auto player = services().makePlayer ? services().makePlayer(playerArea->bounds()) : nullptr;
   if (!player) player = std::make_shared<SPVideoPlayer>(playerArea->bounds());
+  player->awakeFromNib();  // the interface file wakes its views: the player's tap to play
   player->setBackgroundColor(ui::Color::blackColor());
   playerArea->addSubview(player);
   auto imageArea = std::make_shared<ui::View>(playerArea->frame());

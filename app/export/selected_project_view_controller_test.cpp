@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/export/share_operations.h"
+#include "app/services/event_tracker.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/test_support.h"
 
@@ -116,6 +117,23 @@ TEST_F(ProjectPreview, OpensWithThePlayerAndAcceptsTouchesAgain) {
   EXPECT_TRUE(preview->btnTwitter.lock()->superview()->isHidden());
   std::filesystem::create_directories(EXPORT_SNAPSHOT_DIR);
   ASSERT_TRUE(window->writePNG(EXPORT_SNAPSHOT_DIR "/project-preview.png"));
+}
+
+// The player of the preview's scene is woken like the rest of it: a tap plays, a second pauses,
+// each with its events.
+TEST_F(ProjectPreview, ATapOnThePlayerPlaysAndASecondPauses) {
+  auto analytics = std::make_shared<RecordingAnalyticsClient>();
+  EventTracker::setClient(analytics);
+  auto tapPlayer = [&] { window->tap(player->convertPointToView(player->bounds().center(), nullptr)); };
+  tapPlayer();
+  EXPECT_TRUE(player->isPlayerActive);
+  tapPlayer();
+  EXPECT_FALSE(player->isPlayerActive);
+  std::vector<std::string> seen;
+  for (const auto& e : analytics->events)
+    if (e.name == "Clicked" || e.name == "Feature_used") seen.push_back(e.name + " " + e.parameters->begin()->second);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Clicked play", "Feature_used video_played", "Clicked pause"}));
+  EventTracker::setClient(nullptr);
 }
 
 TEST_F(ProjectPreview, AShareBeforeASaveSavesFirstAndSharesOnlyAfterCodeThree) {

@@ -1,6 +1,8 @@
 #include "app/export/sp_video_player.h"
 
+#include "app/services/event_tracker.h"
 #include "app/services/snvl_data_controller.h"
+#include "app/services/snvl_feature_events.h"
 #include "reelforge/model/facade/data_controller.h"
 #include "reelforge/model/video_composition_property.h"
 
@@ -29,6 +31,13 @@ void SPVideoPlayer::enableVideoComposition(bool enable) {
     facade->updateRenderSizeForSave(true);
     removeCurrentPlayerItemFromPlayer();
   }
+}
+
+void SPVideoPlayer::playAction() {
+  EventTracker::tagEvent("Clicked",
+                         {{"screen name", "project preview"}, {"button name", isPlayerActive ? "pause" : "play"}});
+  PlayerView::playAction();
+  if (isPlayerActive) SNVLFeatureEvents::fireEventForScreenName("project preview", "video played");
 }
 
 }  // namespace sonvelle

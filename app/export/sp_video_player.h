@@ -20,6 +20,9 @@ public:
   virtual void createPlayer();
   // YES: back at the preview size with a rebuilt composition; NO: the save size, no item.
   virtual void enableVideoComposition(bool enable);
+  // A tap: "Clicked" with play or pause, the base class's toggle, and "video played" when it
+  // now plays.
+  void playAction() override;
 
   std::shared_ptr<reelforge::DataController> dataCtrl;
 

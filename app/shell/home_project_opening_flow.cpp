@@ -54,6 +54,7 @@ core::Rect HomeProjectOpeningFlow::gridFrameInHome(const ui::IndexPath& indexPat
 void HomeProjectOpeningFlow::showThumbnailOverSelectedCell(std::shared_ptr<ui::Image> image, core::Rect frame) {
   imgViewSelectedProj_->setImage(std::move(image));
   imgViewSelectedProj_->setFrame(frame);
+  imgViewSelectedProj_->setHidden(false);
   auto home = homeScreen();
   if (home && imgViewSelectedProj_->superview() != home->view().get()) home->view()->addSubview(imgViewSelectedProj_);
 }
@@ -252,6 +253,9 @@ void HomeProjectOpeningFlow::actionForDeleteProject() {
   auto manager = ProjectManager::shared();
   SNVLDataController::sharedInstance()->clearRequiredThings();
   manager->removeProjectAtIndex(intSelectedProject);
+  // The deleted project's picture must not stay over home where the preview left it.
+  imgViewSelectedProj_->setHidden(true);
+  imgViewSelectedProj_->setImage(nullptr);
   if (auto grid = colViewProject()) {
     grid->deleteItemAtIndex(selectedIndexPath());
     updateMyProjectSection();
@@ -305,6 +309,9 @@ void HomeProjectOpeningFlow::actionBeforeFinishTransition() {
 
 void HomeProjectOpeningFlow::actionAfterFinishTransition() {
   reloadCurrentCell();
+  // Back over its cell: after an edit from the preview it still had the preview's frame, and
+  // shown there it would cover home with a picture of the project.
+  imgViewSelectedProj_->setFrame(rectSelectedImg);
   imgViewSelectedProj_->setHidden(false);
 }
 

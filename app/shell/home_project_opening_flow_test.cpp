@@ -277,6 +277,22 @@ TEST_F(ProjectOpeningTest, DownloadNeedsAConnectionAndTheCatalogue) {
   EXPECT_TRUE(previews.empty());
 }
 
+// Edit from the preview, then back from the editor: the thumbnail that took the preview's frame
+// comes back over its cell, not over home.
+TEST_F(ProjectOpeningTest, BackFromAnEditTheThumbnailSitsOverItsCellAgain) {
+  newProject();
+  showHome();
+  tap(0);
+  ASSERT_EQ(home->imgViewSelectedProj()->frame(), previews[0]->transition->frame());
+  home->presentNextControllerProjectNumber(0);
+  home->actionAfterFinishTransition();  // as the closing transition ends
+  EXPECT_FALSE(home->imgViewSelectedProj()->isHidden());
+  core::Rect shown = home->imgViewSelectedProj()->frame(), cell = home->getSelectedCellFrame();
+  EXPECT_NE(shown, previews[0]->transition->frame());
+  EXPECT_TRUE(shown.containsPoint(cell.center())) << "over the cell";
+  EXPECT_LE(shown.size.width, cell.size.width + 1);
+}
+
 TEST_F(ProjectOpeningTest, DeletingTheLastProjectLeavesThePlaceholder) {
   newProject();
   showHome();
@@ -284,6 +300,7 @@ TEST_F(ProjectOpeningTest, DeletingTheLastProjectLeavesThePlaceholder) {
   previews[0]->delegate.lock()->actionForDeleteProject();
   advance(1);
   EXPECT_TRUE(manager()->allProjets().empty());
+  EXPECT_TRUE(home->imgViewSelectedProj()->isHidden()) << "no picture of the deleted project over home";
   EXPECT_FALSE(manager()->activeProject());
   EXPECT_EQ(home->grid->numberOfItemsInSection(0), 1);
   EXPECT_TRUE(home->area->isHidden());

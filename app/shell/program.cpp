@@ -111,6 +111,12 @@ bool displayAvailable() {
 
 }  // namespace
 
+void setUpApplication() {
+  AppBundle::loadColors();
+  registerShellScenes();
+  registerProgramScreens();
+}
+
 int runProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   ProgramOptionsError error;
@@ -144,9 +150,7 @@ int runProgram(int argc, char** argv) {
   host.snapshotReady = homeIsShowing;
   if (!options->url.empty()) host.launchOptions[launch_option::kURL] = options->url;
 
-  AppBundle::loadColors();
-  registerShellScenes();
-  registerProgramScreens();
+  setUpApplication();
   // Other processes (the import tool, a second window) write the library too: pick up their changes.
   if (auto library = photos::PhotoLibrary::shared()) library->startPolling(1.0);
   auto signals = watchStopSignals();

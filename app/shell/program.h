@@ -9,4 +9,9 @@ namespace sonvelle {
 // command line.
 int runProgram(int argc, char** argv);
 
+// What the program sets up before its run loop, once the home folder and the device are chosen:
+// the colour table, the shell's scenes and every screen of the app's modules. Tests that drive
+// the whole program in their own process call it in the program's place. Idempotent.
+void setUpApplication();
+
 }  // namespace sonvelle
