@@ -205,7 +205,6 @@ void ViewController::connectButtons() {
   connect(btnEditVideo, "btnEditVideoPressed:", &ViewController::btnEditVideoPressed);
   connect(btnFilters, "buttonFiltersPressed:", &ViewController::buttonFiltersPressed);
   connect(btnAIEffects, "buttonAIEffectsPressed:", &ViewController::buttonAIEffectsPressed);
-  connect(btnTutorial, "btnTutorialPressed:", &ViewController::btnTutorialPressed);
 }
 
 }  // namespace sonvelle

@@ -286,8 +286,6 @@ public:
   std::shared_ptr<TransitioningProperty> getToTransitionView() override { return nullptr; }
   std::shared_ptr<TransitioningProperty> getFromTransitionView() override { return nullptr; }
   void dismissTutorialViewController() override {}
-  void showTutorialViewController(int64_t source);  // the tutorial button sends 0
-  void btnTutorialPressed(const void*) { showTutorialViewController(0); }
 
   // ---- Outlets (built by the scene) ----
   std::shared_ptr<ui::View> viewTopBar, viewMainVPlayerArea, viewFullScreenVPlayerArea, viewVPlayerContents;

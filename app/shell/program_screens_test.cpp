@@ -22,6 +22,7 @@
 #include "app/shell/picker_presenter.h"
 #include "app/shell/project_view_cell.h"
 #include "app/shell/shell_test_fixture.h"
+#include "app/shell/tutorial_view_controller.h"
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
 #include "platform/photos/photo_library.h"
@@ -145,6 +146,11 @@ protected:
     advance(1);
     idle();
     EXPECT_FALSE(musicScreen());
+    // The editor's first-use hint comes a second later and is tapped away, as a user would.
+    advance(1.5);
+    if (auto shown = editor(); shown && shown->isOnBoardShowing()) tap(shown->viewOnBoardContainer);
+    advance(1);
+    idle();
   }
   void pickTheClip() {
     tap(homeScreen->btnCreateNew.lock());
@@ -187,6 +193,14 @@ TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEdi
   EXPECT_TRUE(screen->pickerPresenter) << "the editor's save asks the picker bridge";
   EXPECT_TRUE(screen->makeExportManager) << "the editor saves through the save flow";
   EXPECT_TRUE(window->writePNG("program-editor.png"));
+
+  tap(screen->btnTutorial);
+  advance(1);
+  idle();
+  auto tutorial = std::dynamic_pointer_cast<TutorialViewController>(presented());
+  ASSERT_TRUE(tutorial) << "the tutorial button opens the video tutorial";
+  tutorial->dismissViewController(false);
+  idle();
 
   tap(screen->btnNewVideo);
   advance(1);
