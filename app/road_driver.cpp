@@ -250,6 +250,7 @@ Step RoadDriver::chooseFilterAndEffect(const std::string& category, const std::s
                                        const std::string& effect) {
   auto editor = top<ViewController>();
   if (!editor) return std::unexpected("the editor is not on top");
+  if (auto step = closeEditorHint(*editor); !step) return step;
   if (auto step = tap(editor->btnFilters, "the editor's Filters button"); !step) return step;
   if (!waitUntil([&] { return top<VideoEditScreen>() != nullptr; }, 3))
     return std::unexpected("the clip editor did not open");
@@ -314,6 +315,7 @@ Step RoadDriver::chooseFilterAndEffect(const std::string& category, const std::s
 Step RoadDriver::saveAt1080p(double* exportSeconds) {
   auto editor = top<ViewController>();
   if (!editor) return std::unexpected("the editor is not on top");
+  if (auto step = closeEditorHint(*editor); !step) return step;
   if (auto step = tap(editor->btnSave, "the editor's Save"); !step) return step;
   std::shared_ptr<ShareOptionView> sheet;
   if (!waitUntil([&] { return (sheet = findView<ShareOptionView>(editor->view())) != nullptr; }, 3))
@@ -490,6 +492,15 @@ Step RoadDriver::tap(const std::shared_ptr<ui::View>& view, const std::string& w
   if (!hit || !hit->isDescendantOfView(view.get()))
     return std::unexpected(what + ": covered by a " + (hit ? typeid(*hit).name() : std::string("nothing")));
   return tapAt(center);
+}
+
+Step RoadDriver::closeEditorHint(ViewController& editor) {
+  if (!editor.isOnBoardShowing()) return {};
+  snapshot("editor-hint");
+  auto hint = editor.viewOnBoardContainer;
+  if (auto step = tapAt(hint->convertPointToView(hint->bounds().center(), nullptr)); !step) return step;
+  if (!settleUntil([&] { return !editor.isOnBoardShowing(); }, 3)) return std::unexpected("the editor's hint stayed");
+  return {};
 }
 
 Step RoadDriver::tapAt(core::Point windowPoint) {

@@ -25,6 +25,7 @@ class AllProjectViewController;
 class ProjectCollectionView;
 class ProjectViewCell;
 class SelectedProjectViewController;
+class ViewController;
 
 namespace road {
 
@@ -119,6 +120,8 @@ public:
 
   // Touches on real views, in window coordinates.
   Step tap(const std::shared_ptr<ui::View>& view, const std::string& what);
+  // A first-use hint over the editor takes the next touch: a user taps it away.
+  Step closeEditorHint(ViewController& editor);
   Step tapAt(core::Point windowPoint);
   // Drags a scroll view's content by `distance` points along its scrolling direction (negative:
   // towards its end), slowly, so that it does not fling.

@@ -2,7 +2,10 @@
 
 #include <mutex>
 
+#include "snapwell/album_picker_table_view_controller.h"
+#include "snapwell/selected_media_collection_view.h"
 #include "snapwell/snapwell_controller.h"
+#include "snapwell/table_view_cell.h"
 
 namespace snapwell {
 
@@ -19,6 +22,13 @@ void PickerStoryboard::registerScenes() {
   ui::Storyboard::registerViewController(kStoryboardName, "MediaCollectionViewController", [](ui::Storyboard&) {
     return std::make_shared<MediaCollectionViewController>();
   });
+  // Pages and views that no screen of the program opens, kept whole in the library.
+  ui::Storyboard::registerViewController(kStoryboardName, "AlbumPickerTableViewController", [](ui::Storyboard&) {
+    return std::make_shared<AlbumPickerTableViewController>();
+  });
+  TableViewCell::registerNib();
+  SelectedMediaCellCollectionViewCell::registerNib();
+  SelectedMediaCollectionView::registerNib();
 }
 
 std::shared_ptr<ui::Storyboard> PickerStoryboard::storyboard() {

@@ -9,7 +9,8 @@
 namespace snapwell {
 
 // The picker's storyboard "PickerStoryboard", loaded on first use and kept for the object's life.
-// Its scenes: "SnapwellController" and "MediaCollectionViewController".
+// Its scenes: "SnapwellController", "MediaCollectionViewController" and
+// "AlbumPickerTableViewController"; the nibs of the album row and of the selected-media tray.
 class PickerStoryboard {
 public:
   std::shared_ptr<ui::Storyboard> storyboard();

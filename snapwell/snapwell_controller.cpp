@@ -1,16 +1,21 @@
 #include "snapwell/snapwell_controller.h"
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "platform/core/log.h"
+#include "platform/core/date.h"
 #include "platform/core/notification_center.h"
+#include "platform/core/paths.h"
 #include "platform/core/queue.h"
 #include "platform/photos/authorization.h"
 #include "platform/photos/image_manager.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/progress_hud.h"
 #include "snapwell/bundle_image.h"
+#include "snapwell/camera_presenter.h"
 #include "snapwell/picker_storyboard.h"
 
 namespace snapwell {
@@ -21,6 +26,15 @@ constexpr double kNotchExtra = 24;
 constexpr double kTitleItemWidth = 150, kTitleItemHeight = 44;
 constexpr double kGridSideInset = 10;
 const ui::Color kTitleSelectedColor{217 / 255.0, 95 / 255.0, 33 / 255.0, 1};
+
+constexpr const char* kShortVideoMessage = "Videos less than 1 second cannot be used.";
+
+// The capture file is ours to remove only inside tmp: the address comes from another screen.
+void removeCaptureFile(const std::string& path) {
+  if (path.empty() || !core::isInsideResolved(core::Paths::tmp(), path, false)) return;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
 
 bool accessOrUndecided(photos::AuthorizationStatus status) {
   return status == photos::AuthorizationStatus::Authorized || status == photos::AuthorizationStatus::NotDetermined;
@@ -440,8 +454,10 @@ void SnapwellController::btnCameraPressed() {
     auto allowed = client->mediaPickerShouldSelectMediaItem(*this, static_cast<long>(dicPickedModel.size()));
     if (allowed && !*allowed) return;
   }
-  // The camera screen comes with the capture work; until then the press ends here.
-  core::log("Camera is not available");
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  CameraPresenter::sharedInstance()->presentCameraOn(shared_from_this(), [weak](const media::ImagePickerInfo& info) {
+    if (auto self = std::static_pointer_cast<SnapwellController>(weak.lock())) self->cameraCaptureFinished(info);
+  });
 }
 
 void SnapwellController::btnSelectAllPressed() {
@@ -455,6 +471,103 @@ void SnapwellController::btnAllowAccessAction() {
 void SnapwellController::touchDown() { addView->setAlpha(0.5); }
 
 void SnapwellController::touchUp() { addView->setAlpha(1); }
+
+// ---- camera captures ----
+
+void SnapwellController::cameraCaptureFinished(const media::ImagePickerInfo& info) {
+  const bool front = media::infoNumber(info, kCaptureDeviceKey).value_or(0) != 0;
+  sendToTracker(front ? &SnapwellEventTrackerDelegate::pickerFrontCameraUsed
+                      : &SnapwellEventTrackerDelegate::pickerCameraUsed);
+  if (media::infoString(info, media::kImagePickerMediaType) == media::kTypeIdentifierMovie) {
+    saveCapturedMovie(media::infoString(info, media::kImagePickerMediaURL));
+  } else if (auto image = media::infoImage(info, media::kImagePickerOriginalImage)) {
+    saveCapturedImage(image);
+  }
+}
+
+void SnapwellController::saveCapturedMovie(const std::string& fileURL) {
+  const std::string path = media::pathFromURLString(fileURL);
+  auto library = photos::PhotoLibrary::shared();
+  if (!library) {
+    core::log("Camera capture not saved: no photo library");
+    return removeCaptureFile(path);
+  }
+  auto hud = ui::ProgressHUD::showHUDAddedTo(*view(), true);
+  hud->setLabelText("Please wait...");
+  auto placeholder = std::make_shared<std::string>();
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  library->performChanges(
+      [fileURL, placeholder](photos::ChangeRequest& request) {
+        auto& creation = request.creationRequestForAssetFromVideo(fileURL);
+        creation.creationDate = core::Date::now();
+        *placeholder = creation.placeholderForCreatedAsset().localIdentifier;
+      },
+      [weak, placeholder, path](bool success, std::optional<core::Error> error) {
+        // The library holds its own copy now, or the save failed: either way tmp lets it go.
+        removeCaptureFile(path);
+        if (!success) core::log("Camera capture not saved: {}", error ? error->message : std::string("unknown error"));
+        core::Queue::main().async([weak, placeholder, success] {
+          if (auto self = std::static_pointer_cast<SnapwellController>(weak.lock()))
+            self->capturedMovieSaved(success, *placeholder);
+        });
+      });
+}
+
+void SnapwellController::capturedMovieSaved(bool saved, const std::string& placeholder) {
+  ui::ProgressHUD::hideHUDForView(*view(), true);
+  auto library = photos::PhotoLibrary::shared();
+  if (!saved || !library || !photoManager) return;
+  auto found = library->fetchAssetsWithLocalIdentifiers({placeholder}, photoManager->fetchOption().get());
+  if (found->empty()) {
+    // Saved, but kept out of the catalogue (too short, too large, or a movie in a photo picker).
+    viewPhotoLimitationWarning->setMessage(kShortVideoMessage);
+    photosLimitationWarning();
+    return;
+  }
+  pickCapturedAsset(found->firstObject(), nullptr);
+}
+
+void SnapwellController::saveCapturedImage(const std::shared_ptr<ui::Image>& image) {
+  auto library = photos::PhotoLibrary::shared();
+  if (!library) return;
+  auto placeholder = std::make_shared<std::string>();
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  library->performChanges(
+      [image, placeholder](photos::ChangeRequest& request) {
+        auto& creation = request.creationRequestForAssetFromImage(image);
+        creation.creationDate = core::Date::now();
+        *placeholder = creation.placeholderForCreatedAsset().localIdentifier;
+      },
+      [weak, placeholder, image](bool success, std::optional<core::Error>) {
+        if (!success) return;
+        core::Queue::main().async([weak, placeholder, image] {
+          auto self = std::static_pointer_cast<SnapwellController>(weak.lock());
+          auto library = photos::PhotoLibrary::shared();
+          if (!self || !library || !self->photoManager) return;
+          auto found = library->fetchAssetsWithLocalIdentifiers({*placeholder}, nullptr);
+          if (!found->empty()) self->pickCapturedAsset(found->firstObject(), image);
+        });
+      });
+}
+
+void SnapwellController::pickCapturedAsset(const photos::AssetPtr& asset, const std::shared_ptr<ui::Image>& image) {
+  const std::string id = asset->localIdentifier;
+  dicPickedModel.insert(id, image ? Media::initMediaWithPHAsset(asset, image) : Media::initMediaWithPHAsset(asset));
+  photoManager->dictSelection[id] = true;
+  changeDoneButtonStateForMediaCount(dicPickedModel.size());
+  selectCameraAlbum();
+  if (static_cast<long>(dicPickedModel.size()) == iImageLimit) btnDonePressed();
+}
+
+void SnapwellController::selectCameraAlbum() {
+  long index = photoManager->findAlbumIndexByName("Camera Roll");
+  if (index < 0) index = photoManager->findAlbumIndexByName("All Photos");
+  if (index < 0) index = 0;
+  if (index >= photoManager->getAlbumCount()) return;
+  slideView->selectIndex(static_cast<int>(index));
+  slideBarView->selectIndex(static_cast<int>(index));
+  strCrrntAlbumIdentifier = getAlbumNameForAlbumNo(index);
+}
 
 // ---- the fetch's host ----
 

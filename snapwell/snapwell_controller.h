@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/geometry.h"
+#include "platform/media/image_picker_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/paged_container.h"
@@ -103,6 +104,9 @@ public:
   size_t pickedCount() const override { return dicPickedModel.size(); }
   void cloudMediaUsed() override;
 
+  // The camera's answer: saves the capture to the library and picks it (movies and photos).
+  void cameraCaptureFinished(const media::ImagePickerInfo& info);
+
   // The selected-media tray's deselect.
   void deselectItem(const std::string& identifier);
 
@@ -167,6 +171,11 @@ private:
     return std::shared_ptr<Interface>(shared_from_this(), static_cast<Interface*>(this));
   }
   void addPicked(const std::shared_ptr<MediaModel>& model);
+  void saveCapturedMovie(const std::string& fileURL);
+  void saveCapturedImage(const std::shared_ptr<ui::Image>& image);
+  void capturedMovieSaved(bool saved, const std::string& placeholder);
+  void pickCapturedAsset(const photos::AssetPtr& asset, const std::shared_ptr<ui::Image>& image);
+  void selectCameraAlbum();
   bool dropVanishedPicks();  // picks whose asset is gone or no longer passes the filter
   void buildTitleItems();
   void notchAdjustmentOfBars();

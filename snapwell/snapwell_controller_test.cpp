@@ -6,11 +6,17 @@
 #include <thread>
 
 #include "platform/core/clock.h"
+#include "platform/core/paths.h"
+#include "platform/media/camera_authorization.h"
+#include "platform/media/fake_camera.h"
 #include "platform/photos/authorization.h"
 #include "platform/photos/cloud_source.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/touch_injection.h"
 #include "platform/ui/window.h"
+#include "platform/sys/url_opener.h"
+#include "platform/ui/progress_hud.h"
+#include "snapwell/camera_presenter.h"
 #include "snapwell/collection_view_cell.h"
 #include "testsupport/media_fixtures.h"
 #include "testsupport/photo_library.h"
@@ -69,6 +75,13 @@ struct RecordingTracker : SnapwellEventTrackerDelegate {
   void pickerCameraPressed() override { events.push_back("camera"); }
   void pickerAssetSelected() override { events.push_back("asset"); }
   void pickerAlbumSelected() override { events.push_back("album"); }
+  void pickerCameraUsed() override { cameraUsed("cameraUsed"); }
+  void pickerFrontCameraUsed() override { cameraUsed("frontCameraUsed"); }
+  void cameraUsed(const std::string& event) {
+    events.push_back(event);
+    if (onCameraUsed) onCameraUsed();
+  }
+  std::function<void()> onCameraUsed;  // looks at the screen when the capture comes back
   Log events;
 };
 
@@ -79,9 +92,15 @@ protected:
     ui::Application::shared().resetForTesting();
     ui::Device::current().setProfile(ui::DeviceProfile::phone());
     photos::Authorization::setStatus(photos::AuthorizationStatus::Authorized);
+    media::CameraAuthorization::resetForTesting();
+    media::CameraAuthorization::setStatus(media::CameraAuthorizationStatus::Authorized);
+    media::CameraCaptureProvider::setShared(camera);
   }
   void TearDown() override {
     core::Clock::current().runUntilIdle();
+    CameraPresenter::resetForTesting();
+    media::CameraCaptureProvider::setShared(nullptr);
+    media::CameraAuthorization::resetForTesting();
     ui::Application::shared().setDelegate(nullptr);
     appDelegate->window.reset();
     window.reset();
@@ -144,7 +163,18 @@ protected:
   static void idle() { core::Clock::current().runUntilIdle(); }
   double doneAlpha() { return picker->viewbtnImportContainer->alpha(); }
 
+  // The capture screen over the picker, once it is up.
+  std::shared_ptr<media::ImagePickerController> cameraScreen() {
+    return std::dynamic_pointer_cast<media::ImagePickerController>(picker->presentedViewController());
+  }
+  // Up and filming: its presentation has ended and it opened a camera.
+  bool cameraShown() {
+    auto screen = cameraScreen();
+    return screen && screen->appearanceState() == ui::AppearanceState::Appeared && !camera->calls().empty();
+  }
+
   std::vector<std::string> ids;
+  std::shared_ptr<media::FakeCameraProvider> camera = std::make_shared<media::FakeCameraProvider>();
   std::shared_ptr<RecordingClient> client = std::make_shared<RecordingClient>();
   std::shared_ptr<RecordingTracker> tracker = std::make_shared<RecordingTracker>();
   std::shared_ptr<SnapwellController> picker;
@@ -251,6 +281,11 @@ TEST_F(PickerTest, LimitsZeroAndNegative) {
     picker->viewPhotoLimitationWarning->setHidden(true);
     tapView(picker->btnCamera);
     EXPECT_EQ(!picker->viewPhotoLimitationWarning->isHidden(), c.warned) << "the camera obeys the limit";
+    if (!c.warned) {
+      ASSERT_TRUE(waitFor([&] { return cameraShown(); })) << "no limit: the camera opens";
+      cameraScreen()->cancelPressed();
+      ASSERT_TRUE(waitFor([&] { return !picker->presentedViewController(); }));
+    }
     if (c.limit < 0) {
       idle();
       tapView(picker->addView);
@@ -550,6 +585,243 @@ TEST_F(PickerFetchTest, SlowMotionTakesTheScaleOfItsFastestStretchedSegment) {
     EXPECT_NEAR(slowed.start.seconds(), isFour ? 0.2 : 0.0, 1e-3);
     EXPECT_NEAR(slowed.duration.seconds(), isFour ? 0.25 : 0.4, 1e-3);
   }
+}
+
+// ---- the camera ----
+
+using Access = media::CameraAuthorizationStatus;
+using media::CameraDevice;
+
+// One press of the camera button, from the permission to what the picker does with the capture.
+struct CameraCase {
+  const char* name;
+  long limit = 3;
+  Access access = Access::Authorized;
+  std::optional<bool> userAnswer;  // asked while access is not determined
+  double seconds = 2;
+  CameraDevice camera = CameraDevice::Rear;
+  bool photo = false;       // the capture is a still picture
+  bool unreadable = false;  // the movie cannot be saved
+  bool pickAllFirst = false;
+  const char* rollTitle = nullptr;  // the title given to the library's main album
+  // What happens.
+  bool cameraOpens = true;
+  bool alert = false;
+  bool saved = true;
+  bool picked = false;
+  bool handedOver = false;
+  const char* banner = nullptr;  // the banner's text when it shows
+  const char* page = nullptr;    // the album shown afterwards
+  const char* event = "cameraUsed";
+};
+
+void PrintTo(const CameraCase& c, std::ostream* out) { *out << c.name; }
+
+class PickerCameraTest : public PickerTest, public ::testing::WithParamInterface<CameraCase> {
+protected:
+  void renameMainAlbum(const std::string& title) {
+    auto main = library
+                    ->fetchAssetCollections(photos::AssetCollectionType::SmartAlbum,
+                                            photos::AssetCollectionSubtype::SmartAlbumUserLibrary)
+                    ->firstObject();
+    ASSERT_TRUE(
+        library->performChangesAndWait([&](photos::ChangeRequest& r) { r.setTitle(main->localIdentifier, title); }));
+  }
+  size_t assetCount() { return library->fetchAssets(nullptr)->count(); }
+  std::string shownAlbum() {
+    auto album =
+        picker->photoManager->getAlbumModelAtIndex(picker->getAlbumIndexForAlbumName(picker->strCrrntAlbumIdentifier));
+    return album ? album->getAlbumName() : "";
+  }
+  static bool tmpIsEmpty() {
+    std::error_code ec;
+    return !std::filesystem::exists(core::Paths::tmp()) || std::filesystem::is_empty(core::Paths::tmp(), ec);
+  }
+};
+
+TEST_P(PickerCameraTest, FromTheButtonToThePick) {
+  const CameraCase& c = GetParam();
+  importPhotos(1);
+  if (c.rollTitle) renameMainAlbum(c.rollTitle);
+  media::CameraAuthorization::setStatus(c.access);
+  if (c.userAnswer) media::CameraAuthorization::setRequestHook([answer = *c.userAnswer] { return answer; });
+  camera->yield.seconds = c.seconds;
+  camera->yield.camera = c.camera;
+  camera->yield.kind = c.photo ? media::CameraCapture::Kind::Image : media::CameraCapture::Kind::Movie;
+  camera->yield.unreadable = c.unreadable;
+  client->limit = c.limit;
+  show(client);
+  if (c.pickAllFirst) {
+    tapView(picker->btnSelectAll);
+    idle();
+  }
+  // Another album is on screen before the capture.
+  picker->titleBarDidSelectItemAtIndex(static_cast<int>(picker->photoManager->getAlbumCount() - 1));
+  idle();
+  const size_t assetsBefore = assetCount();
+  const size_t pickedBefore = picker->pickedCount();
+  struct Seen {
+    bool called = false, screenGone = false, statusBarShown = false;
+    size_t assets = 0;
+  } seen;
+  tracker->onCameraUsed = [&] {
+    seen = {true, picker->presentedViewController() == nullptr, !ui::Application::shared().isStatusBarHidden(),
+            assetCount()};
+  };
+
+  tracker->events.clear();
+  tapView(picker->btnCamera);
+  if (c.cameraOpens) {
+    ASSERT_TRUE(waitFor([&] { return cameraShown(); }));
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden()) << "the capture screen hides the status bar";
+    EXPECT_EQ(cameraScreen()->videoMaximumDuration, 1800);
+    EXPECT_EQ(cameraScreen()->videoQuality, media::CameraQuality::High);
+    cameraScreen()->recordPressed();
+    cameraScreen()->recordPressed();
+    ASSERT_TRUE(waitFor([&] { return seen.called; }));
+    EXPECT_TRUE(seen.screenGone) << "the callback waits for the dismissal";
+    EXPECT_TRUE(seen.statusBarShown);
+    EXPECT_EQ(seen.assets, assetsBefore) << "the event comes before the save";
+    if (c.photo) {
+      ASSERT_TRUE(waitFor([&] { return picker->pickedCount() > pickedBefore; }));
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !ui::ProgressHUD::HUDForView(*picker->view()); })) << "the HUD goes";
+    }
+    if (c.handedOver) {
+      ASSERT_TRUE(waitFor([&] { return !client->handed.empty(); }));
+    }
+    idle();
+    EXPECT_EQ(tracker->events, (Log{"camera", c.event}));
+  } else {
+    idle();
+    EXPECT_FALSE(cameraScreen());
+    EXPECT_TRUE(camera->calls().empty()) << "no camera was opened";
+    EXPECT_EQ(tracker->events, Log{"camera"});
+  }
+
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
+  EXPECT_EQ(alert != nullptr, c.alert);
+  if (alert) {
+    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->message(), "You can allow this app to access your camera in privacy settings.");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title, "Cancel");
+    EXPECT_EQ(alert->actions()[1]->title, "Settings");
+    EXPECT_EQ(alert->actions()[1]->style, ui::AlertActionStyle::Default);
+  }
+
+  EXPECT_EQ(assetCount(), assetsBefore + (c.saved ? 1 : 0));
+  if (c.handedOver) {
+    ASSERT_EQ(client->handed.size(), 1u);
+    ASSERT_EQ(client->handed[0].size(), 1u);
+    EXPECT_EQ(client->handed[0][0]->getMediaType(), 2);
+    EXPECT_TRUE(client->handed[0][0]->getMediaVideoAsset()) << "fetched to the hand-over";
+  } else {
+    EXPECT_TRUE(client->handed.empty());
+    EXPECT_EQ(picker->pickedCount(), pickedBefore + (c.picked ? 1 : 0));
+  }
+  if (c.picked && !c.handedOver) {
+    auto newest = picker->dicPickedModel.values().back();
+    EXPECT_TRUE(picker->photoManager->dictSelection[newest->getMediaIdentifier()]) << "marked";
+    EXPECT_EQ(newest->getMediaType(), c.photo ? 1 : 2);
+    if (c.photo) {
+      EXPECT_TRUE(newest->imageMain) << "a photo keeps its image";
+    }
+    EXPECT_EQ(doneAlpha(), 1);
+  }
+  auto& banner = *picker->viewPhotoLimitationWarning;
+  EXPECT_EQ(!banner.isHidden(), c.banner != nullptr);
+  if (c.banner) {
+    EXPECT_EQ(banner.lblLimitationWarning->text(), c.banner);
+    core::Clock::current().advance(3.5);
+    EXPECT_TRUE(banner.isHidden());
+    picker->photosLimitationWarning();
+    EXPECT_EQ(banner.lblLimitationWarning->text(), limitText(c.limit)) << "the next warning is about the limit";
+  }
+  if (c.page) {
+    EXPECT_EQ(shownAlbum(), c.page);
+    EXPECT_EQ(picker->slideBarView->selectedIndex(),
+              picker->getAlbumIndexForAlbumName(picker->strCrrntAlbumIdentifier));
+  }
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(*picker->view()));
+  EXPECT_TRUE(tmpIsEmpty()) << "the capture file is removed from tmp";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Camera, PickerCameraTest,
+    ::testing::Values(
+        CameraCase{.name = "MovieAtLimitOneIsPickedAndHandedOver",
+                   .limit = 1,
+                   .rollTitle = "Camera Roll",
+                   .picked = true,
+                   .handedOver = true},
+        CameraCase{.name = "HalfSecondMovieIsSavedButNotPicked",
+                   .seconds = 0.5,
+                   .banner = "Videos less than 1 second cannot be used."},
+        CameraCase{.name = "FrontCameraEventComesBeforeTheSave",
+                   .camera = CameraDevice::Front,
+                   .rollTitle = "All Photos",
+                   .picked = true,
+                   .page = "All Photos",
+                   .event = "frontCameraUsed"},
+        CameraCase{.name = "CameraRollPageIsShown", .rollTitle = "Camera Roll", .picked = true, .page = "Camera Roll"},
+        CameraCase{.name = "LimitAlreadyReachedOpensNoCamera",
+                   .limit = 1,
+                   .pickAllFirst = true,
+                   .cameraOpens = false,
+                   .saved = false,
+                   .banner = "1 items at a time."},
+        CameraCase{.name = "DeniedShowsTheAlert",
+                   .access = Access::Denied,
+                   .cameraOpens = false,
+                   .alert = true,
+                   .saved = false},
+        CameraCase{.name = "RestrictedShowsTheAlert",
+                   .access = Access::Restricted,
+                   .cameraOpens = false,
+                   .alert = true,
+                   .saved = false},
+        CameraCase{.name = "RefusedWhenAskedShowsTheAlert",
+                   .access = Access::NotDetermined,
+                   .userAnswer = false,
+                   .cameraOpens = false,
+                   .alert = true,
+                   .saved = false},
+        CameraCase{
+            .name = "GrantedWhenAskedRecords", .access = Access::NotDetermined, .userAnswer = true, .picked = true},
+        CameraCase{.name = "UnsavableCaptureIsDroppedQuietly", .unreadable = true, .saved = false},
+        CameraCase{
+            .name = "PhotoIsPickedWithItsImageOnTheFirstPage", .photo = true, .picked = true, .page = "Recents"}),
+    [](const ::testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
+
+// The alert's second button opens the app's settings page; the first only closes it.
+TEST_F(PickerTest, TheCameraAlertsSettingsButtonOpensTheSettingsPage) {
+  importPhotos(1);
+  auto opener = std::make_shared<sys::RecordingURLOpener>();
+  ui::Application::shared().setURLOpener(opener);
+  media::CameraAuthorization::setStatus(Access::Denied);
+  show(client);
+  tapView(picker->btnCamera);
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
+  ASSERT_TRUE(alert);
+  alert->tapAction(1);
+  ASSERT_TRUE(waitFor([&] { return !opener->opened.empty(); }));
+  EXPECT_EQ(opener->opened.front(), ui::Application::OpenSettingsURLString);
+}
+
+// Cancelling the capture screen calls nothing back and brings the status bar back.
+TEST_F(PickerTest, CancellingTheCameraPicksNothing) {
+  importPhotos(1);
+  show(client);
+  tapView(picker->btnCamera);
+  ASSERT_TRUE(waitFor([&] { return cameraShown(); }));
+  cameraScreen()->recordPressed();
+  cameraScreen()->cancelPressed();
+  ASSERT_TRUE(waitFor([&] { return !picker->presentedViewController(); }));
+  idle();
+  EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+  EXPECT_EQ(tracker->events, Log{"camera"}) << "no camera-used event without a capture";
+  EXPECT_EQ(picker->pickedCount(), 0u);
 }
 
 }  // namespace

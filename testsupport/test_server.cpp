@@ -53,4 +53,14 @@ int TestServer::hits(const std::string& path) const {
   return answer.is_object() ? answer.value("hits", -1) : -1;
 }
 
+std::map<std::string, std::vector<std::string>> TestServer::lastQuery(const std::string& path) const {
+  std::map<std::string, std::vector<std::string>> params;
+  auto answer = nlohmann::json::parse(control("/_control/query?path=" + path), nullptr, false);
+  if (!answer.is_object() || !answer["params"].is_object()) return params;
+  for (const auto& [key, values] : answer["params"].items())
+    for (const auto& value : values)
+      if (value.is_string()) params[key].push_back(value.get<std::string>());
+  return params;
+}
+
 }  // namespace testsupport

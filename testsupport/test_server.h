@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testsupport/child_server.h"
 
@@ -20,6 +22,8 @@ public:
   // GET of a control URL, e.g. "/_control/set?path=/f&drop=1000"; the answer's body.
   std::string control(const std::string& pathAndQuery) const;
   int hits(const std::string& path) const;  // GET requests of the path so far
+  // The parameters of the path's last GET as the server decoded them: key -> values in order.
+  std::map<std::string, std::vector<std::string>> lastQuery(const std::string& path) const;
   void stop() { child_.stop(); }
 
 private:

@@ -36,6 +36,7 @@ void ViewController::viewDidLoad() {
   buildScene();
   dataCntl = reelforge::DataController::sharedInstance();
   observeApplication();
+  checkThirdOnboardAtLoad();
   // initialization
   timeLastSeek = core::Time::zero();
   setGestures();
@@ -75,6 +76,10 @@ void ViewController::viewWillAppear(bool animated) {
   backPressed = false;
   ui::ViewController::viewWillAppear(animated);
   startCurrentProject();
+  if (needShowFirstOnBoard) {
+    needShowFirstOnBoard = false;
+    checkForFirstOnboard();
+  }
 }
 
 void ViewController::viewDidAppear(bool animated) {

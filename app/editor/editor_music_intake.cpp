@@ -87,6 +87,7 @@ void ViewController::selectedMusic(int64_t index) {
 
 void ViewController::setMusicProperty(const core::URL& url, int32_t type, const std::optional<std::string>& name) {
   needShowFirstOnBoard = false;
+  showOnMusicBoardings();
   dataCntl->addMusicPropertyWithURL(url);
   auto record = dataCntl->getMusicPropertyOfIndex(dataCntl->getMusicPropertyCount() - 1);
   if (!record) return;

@@ -5,6 +5,7 @@
 #include "app/editor/text_button.h"
 #include "app/editor/audio_editing_view_controller.h"
 #include "app/services/app_bundle.h"
+#include "app/services/app_info.h"
 #include "platform/ui/storyboard.h"
 
 namespace sonvelle {
@@ -27,7 +28,24 @@ void ViewController::registerScene() {
     ui::Storyboard::registerViewController(kStoryboard, kIdentifier,
                                            [](ui::Storyboard&) { return std::make_shared<ViewController>(); });
     AudioEditingViewController::registerScene(kStoryboard);
+    registerTutorialReference();
   });
+}
+
+// The tutorial's scenes are the shell's, registered in the app's main storyboard. The editor's
+// storyboard refers to them by identifier, as a storyboard reference would, so the editor needs
+// no link to the shell; without the shell the lookup answers null.
+void ViewController::registerTutorialReference() {
+  for (const char* identifier : {"TutorialViewController", "TutorialViewController_iPad"}) {
+    ui::Storyboard::registerViewController(
+        kStoryboard, identifier, [identifier](ui::Storyboard&) -> std::shared_ptr<ui::ViewController> {
+          std::string main = AppInfo::defaultStoryboardName();
+          if (main.empty()) main = "Main";
+          if (main == kStoryboard || !ui::Storyboard::exists(main)) return nullptr;
+          auto storyboard = ui::Storyboard::storyboardWithName(main);
+          return storyboard ? storyboard->instantiateViewControllerWithIdentifier(identifier) : nullptr;
+        });
+  }
 }
 
 void ViewController::buildScene() {
@@ -160,6 +178,8 @@ void ViewController::buildScene() {
   imgViewOnBoard = std::make_shared<ui::ImageView>(root->bounds());
   for (auto& v : {viewOnBoard1, viewOnBoard2, viewOnBoard3}) viewOnBoardContainer->addSubview(v);
   viewOnBoardContainer->addSubview(imgViewOnBoard);
+  viewOnBoardContainer->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  buildOnBoardHints();
 
   for (auto& v : std::initializer_list<std::shared_ptr<ui::View>>{viewMainVPlayerArea, viewActionPanel, viewTopBar,
                                                                   viewFullScreenVPlayerArea, viewProgress,
@@ -178,13 +198,13 @@ void ViewController::connectButtons() {
     });
   };
   connect(btnNewVideo, "btnNewVideoPressed:", &ViewController::btnNewVideoPressed);
+  connect(btnTutorial, "btnShowTutorialPressed:", &ViewController::btnShowTutorialPressed);
   connect(btnSave, "btnShareVideoPressed:", &ViewController::btnShareVideoPressed);
   connect(btnPlayVideo, "btnPlayVideoPressed:", &ViewController::btnPlayVideoPressed);
   connect(btnFullScreen, "btnFullScreenPressed:", &ViewController::btnFullScreenPressed);
   connect(btnEditVideo, "btnEditVideoPressed:", &ViewController::btnEditVideoPressed);
   connect(btnFilters, "buttonFiltersPressed:", &ViewController::buttonFiltersPressed);
   connect(btnAIEffects, "buttonAIEffectsPressed:", &ViewController::buttonAIEffectsPressed);
-  connect(btnTutorial, "btnTutorialPressed:", &ViewController::btnTutorialPressed);
 }
 
 }  // namespace sonvelle

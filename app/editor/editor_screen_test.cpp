@@ -168,6 +168,27 @@ protected:
   int quality = 1;
 };
 
+// The scene's buttons reach their actions by touch: play and pause, and save up to the
+// quality choice.
+TEST_F(EditorSave, TheScenesButtonsWorkByTouch) {
+  picker->authorized = true;
+  openPushed(testsupport::colourBars("bars3.mp4", 160, 160, 3));
+  nav->setNavigationBarHidden(true);  // as the app's navigation keeps it
+  settle();
+  auto centreOf = [](const ui::View& v) { return v.convertPointToView(v.bounds().center(), nullptr); };
+  window->tap(centreOf(*editor->btnPlayVideo));
+  settle();
+  EXPECT_TRUE(editor->boolPlayerPlaying);
+  window->tap(centreOf(*editor->btnPlayVideo));
+  settle();
+  EXPECT_FALSE(editor->boolPlayerPlaying);
+  window->tap(centreOf(*editor->btnSave));
+  settle();
+  EXPECT_EQ(last("Clicked")["button name"], "save");
+  ASSERT_TRUE(exporter);
+  EXPECT_EQ(exporter->presentedFor.size(), 1u);
+}
+
 TEST_F(EditorSave, SavedAtEachQualityPushesTheShareScreenAndReportsHdOnlyFor2160) {
   for (int q : {1, 2}) {
     SCOPED_TRACE(q);
@@ -411,9 +432,9 @@ TEST_F(EditorClipEditor, RefusedDuringAReelDragAndTheAiPanelClearsItsMarkerOnce)
 class FakeTutorial : public ui::ViewController, public TutorialScreen {
 public:
   void setStrSource(std::string s) override { source = std::move(s); }
-  void setDelegate(std::shared_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
+  void setDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::string source;
-  std::shared_ptr<TutorialDelegate> delegate;
+  std::weak_ptr<TutorialDelegate> delegate;
 };
 
 // The scene's buttons send their actions: a tap on each tool opens the clip editor on its panel,
@@ -452,7 +473,7 @@ TEST_F(EditorClipEditor, TheSceneButtonsSendTheirActions) {
   tap(editor->btnTutorial);
   ASSERT_TRUE(tutorial);
   EXPECT_EQ(tutorial->source, "Button");
-  EXPECT_EQ(tutorial->delegate.get(), static_cast<TutorialDelegate*>(editor.get()));
+  EXPECT_EQ(tutorial->delegate.lock().get(), static_cast<TutorialDelegate*>(editor.get()));
   settle();
   EXPECT_EQ(nav->presentedViewController(), tutorial);
   tutorial->dismissViewController(false);

@@ -11,6 +11,7 @@
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
+#include "platform/core/user_defaults.h"
 #include "platform/media/audio_output.h"
 #include "platform/media/shared_audio_output.h"
 #include "platform/ui/application.h"
@@ -32,6 +33,10 @@ protected:
     media::SharedAudioOutput::shared().resetForTesting();
     media::SharedAudioOutput::shared().setOutput(std::make_shared<media::NullAudioOutput>());
     resetStore();
+    // A user who has seen the onboarding hints: they would cover the screen and take the
+    // first touch. The hints' own tests start from a first use.
+    for (const char* key : {"isFirstOnBoardShowed", "isSecondOnBoardShowed", "isThirdOnBoardShowed"})
+      core::UserDefaults::standard().setBool(key, true);
     ViewController::registerScene();
     auto sb = ui::Storyboard::storyboardWithName(ViewController::kStoryboard);
     ASSERT_TRUE(sb);

@@ -7,6 +7,7 @@ target_sources(sonvelle_editor PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/editor_save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_clip_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_alerts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/editor_tutorial.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/editor_full_screen.cpp)
-list(APPEND EDITOR_MEDIA_TESTS ${CMAKE_CURRENT_LIST_DIR}/editor_screen_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/editor_full_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor_onboarding.cpp)
+list(APPEND EDITOR_MEDIA_TESTS ${CMAKE_CURRENT_LIST_DIR}/editor_screen_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/editor_onboarding_test.cpp)

@@ -54,8 +54,8 @@ public:
   static constexpr const char* kPadIdentifier = "TutorialViewController_iPad";
   virtual ~TutorialScreen() = default;
   virtual void setStrSource(std::string source) = 0;
-  // Held strongly, as the tutorial keeps it until it is dismissed.
-  virtual void setDelegate(std::shared_ptr<TutorialDelegate> delegate) = 0;
+  // Weak: the presenter owns the tutorial while it shows, not the other way round.
+  virtual void setDelegate(std::weak_ptr<TutorialDelegate> delegate) = 0;
 };
 
 // Records requests; grant()/deny() answer the pending one as the system would.

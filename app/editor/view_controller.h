@@ -87,6 +87,7 @@ public:
   static constexpr const char* kIdentifier = "ViewController";
   // Registers the scene (the storyboard is code); idempotent.
   static void registerScene();
+  static void registerTutorialReference();
 
   ViewController();
   ~ViewController() override;
@@ -258,6 +259,19 @@ public:
   void updateVideoComposition() override;
   void hideAIEffectIndicatorView() override { hideAIEffectIndicator(); }
 
+  // ---- Tutorial and onboarding hints ----
+  void btnShowTutorialPressed(const void* sender);
+  // The tutorial screen is the shell's; the editor finds it by identifier in its storyboard.
+  void showTutorialViewController(int64_t source);
+  void checkForFirstOnboard();
+  void showOnMusicBoardings();
+  // At load: the third hint for a project that already has music once the second was seen.
+  void checkThirdOnboardAtLoad();
+  void showOnBoardInstruction(int n);
+  void adjustOnBoardViewFor(int n);
+  bool isOnBoardShowing() const;
+  void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
+
   // ---- Alerts and utilities ----
   static constexpr int kAlbumPermissionAlertTag = 1234;
   static constexpr int kMicrophoneAlertTag = 12321;
@@ -272,8 +286,6 @@ public:
   std::shared_ptr<TransitioningProperty> getToTransitionView() override { return nullptr; }
   std::shared_ptr<TransitioningProperty> getFromTransitionView() override { return nullptr; }
   void dismissTutorialViewController() override {}
-  void showTutorialViewController(int64_t source);  // the tutorial button sends 0
-  void btnTutorialPressed(const void*) { showTutorialViewController(0); }
 
   // ---- Outlets (built by the scene) ----
   std::shared_ptr<ui::View> viewTopBar, viewMainVPlayerArea, viewFullScreenVPlayerArea, viewVPlayerContents;
@@ -343,6 +355,12 @@ private:
   void addThumbnailLayers();
   void pinEdges(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& to);
   void placeFullScreenButton(double bottomInset);
+  void buildOnBoardHints();
+  void placeOnBoardHint(int n);
+  std::shared_ptr<ui::View> firstTrackBar() const;
+  void scheduleOnBoardInstruction(int n);
+  std::vector<std::shared_ptr<ui::View>> onBoardBubbles_;  // per hint: its text bubble
+  std::vector<std::shared_ptr<ui::View>> onBoardRings_;    // per hint: the ring round its control
   std::vector<std::shared_ptr<void>> observers_;
   std::vector<std::shared_ptr<ui::Layer>> thumbLayers_;
 };

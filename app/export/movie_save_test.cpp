@@ -10,6 +10,7 @@
 
 #include "app/export/mrw_dd_path_manager.h"
 #include "app/export/mrw_video_exporter.h"
+#include "app/export/share_view_controller_new.h"
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
 #include "platform/core/url.h"
@@ -118,6 +119,31 @@ TEST_F(MovieSave, QualitiesFitTheMovieWithoutEnlargingAndEachSaveReplacesTheLast
   auto newest = library->fetchAssets(nullptr)->objects();
   ASSERT_FALSE(newest.empty());
   EXPECT_EQ(newest.back()->pixelWidth, 1280);
+}
+
+// The separate save-and-share screen writes the same path as a QuickTime movie.
+TEST_F(MovieSave, TheSaveAndShareScreenWritesAQuickTimeMovieToTheLibrary) {
+  useClip(clip720(), {1280, 720});
+  auto services = ShareViewControllerNew::platformServices();
+  services.libraryAuthorized = [] { return true; };
+  auto screen = ShareViewControllerNew::initWithVideoUrl("", 0, services);
+  screen->btnSharePressed(ShareViewControllerNew::kSaveOnly);
+  core::Clock::current().advance(ShareViewControllerNew::kExportDelay);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+  while (screen->boolSavingVideo && std::chrono::steady_clock::now() < until) {
+    core::Clock::current().runUntilIdle();
+    if (screen->boolSavingVideo) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(screen->panelState(), ShareViewControllerNew::PanelState::Saved);
+  const std::string movie = MRWDDPathManager::getDDPathForVideoSaving();
+  auto probed = testsupport::probeJson(movie, false);
+  EXPECT_NE(probed["format"]["format_name"].get<std::string>().find("mov"), std::string::npos);
+  EXPECT_EQ(probed["format"]["tags"]["major_brand"], "qt  ");
+  auto* video = testsupport::streamOfType(probed, "video");
+  ASSERT_TRUE(video);
+  EXPECT_EQ((*video)["width"], 1280);
+  EXPECT_EQ(libraryVideos(), 1);
+  EXPECT_EQ(screen->urlAlbumSavedVideo.empty(), false);
 }
 
 TEST_F(MovieSave, TheQualityPresetScalesALargerClipDown) {

@@ -20,7 +20,8 @@ target_sources(sonvelle_music PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/downloading_progress_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_view_playback.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/list_view_use.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/list_view_use.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/default_list_view_controller.cpp)
 target_link_libraries(sonvelle_music PUBLIC sonvelle_services)
 
 sonvelle_test(NAME music_track_list_test
@@ -43,3 +44,26 @@ sonvelle_test(NAME music_screen_test
   LIBS sonvelle_music sonvelle_testsupport
   LABELS ui)
 target_compile_definitions(music_screen_test PRIVATE SONVELLE_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+
+# The online track search (no screen opens it unless the music screen's flag is set).
+target_sources(sonvelle_music PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/search_item_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/online_search_request.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_search_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/search_suggestion_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/search_table_view_cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/suggestion_table_view_cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_search_collection_view_cell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_search_view_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_search_preview.cpp)
+
+sonvelle_test(NAME music_search_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_search_manager_test.cpp
+  LIBS sonvelle_music sonvelle_testsupport
+  LABELS unit)
+
+sonvelle_test(NAME music_search_screen_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_search_view_controller_test.cpp
+  LIBS sonvelle_music sonvelle_testsupport
+  LABELS ui)
+target_compile_definitions(music_search_screen_test PRIVATE SONVELLE_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

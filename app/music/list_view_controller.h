@@ -51,7 +51,7 @@ public:
   void tapRow(int64_t row);
   void selectOperationOnRow(int64_t row);
   void deselectOperationOnRow(int64_t row, bool hide);
-  void playMusicOfIndex(int64_t row);
+  virtual void playMusicOfIndex(int64_t row);
   void playPlayer();
   void pausePlayer();
   void makePlayerPause() { pausePlayer(); }
@@ -65,7 +65,7 @@ public:
   void makePlayerPauseWhenBackground();
 
   // Use, download and back.
-  void btnUseMusicAction();
+  virtual void btnUseMusicAction();
   void backAction();
   void downloadCancelPressed() override;
   void showAlertContentDownloadFailed(bool storage);
@@ -108,13 +108,15 @@ public:
   std::shared_ptr<ui::VisualEffectView> blurBackground;
   std::shared_ptr<ui::GradientLayer> useGradient;  // behind btnUseBottom's title
 
+protected:
+  void popSelf(bool animated);
+
 private:
   void renderRow(MusicListTableViewCell& cell, int64_t row);
   void useLocalTrack(const std::string& name, const std::string& localPath);
   void downloadAndUse(const std::string& address);
   void downloadFinished(const std::optional<core::URL>& location, const std::optional<core::Error>& error);
   std::string handedNameOf(const core::URL& location) const;
-  void popSelf(bool animated);
   core::NotificationCenter::Token resignToken_ = 0;
 };
 

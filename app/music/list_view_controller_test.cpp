@@ -1,6 +1,7 @@
 // The track list on the virtual clock: the row state machine, which player a row plays, the
 // loop at 99 %, and "Use" of a local track and of one that downloads behind the overlay.
 #include "app/music/list_view_controller.h"
+#include "app/music/default_list_view_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,69 @@ TEST_F(TrackList, CancellingTheDownloadFadesTheOverlayWithoutAlert) {
   EXPECT_EQ(overlay->view()->superview(), nullptr);
   EXPECT_EQ(nav->presentedViewController(), nullptr);
   EXPECT_EQ(nav->topViewController(), list.get());
+}
+
+// The bundle-track list over the same catalogue: two of the category's files ship in the bundle.
+class DefaultTrackList : public TrackList {
+protected:
+  void SetUp() override {
+    TrackList::SetUp();
+    for (const char* file : {"Sunny Day.mp3", "Good Mood.mp3"})
+      fs::copy_file(bundle.file("content/contents/tracks/Happy Songs/" + std::string(file)),
+                    bundle.path() / "sonvelle" / file);
+    nav->popViewController(false);
+    bundled = DefaultListViewController::initWithCategoryNo(0);
+    bundled->delegate = delegate;
+    list = bundled;
+    nav->pushViewController(list, false);
+    idle();
+  }
+  std::string bundleFile(const std::string& name) { return bundle.file("sonvelle/" + name); }
+  std::shared_ptr<DefaultListViewController> bundled;
+};
+
+TEST_F(DefaultTrackList, PlaysBundleFilesResumingTheSameTrackAndUsesThemAsBasic) {
+  EXPECT_EQ(bundled->title(), "DefaultMusicList Screen");
+  tap(0);
+  auto first = bundled->player;
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->currentItem()->asset()->path(), bundleFile("Sunny Day.mp3"));
+  ASSERT_TRUE(bundled->selectedMusicUrl);
+  EXPECT_EQ(bundled->selectedMusicUrl->path(), bundleFile("Sunny Day.mp3"));
+  EXPECT_EQ(delegate->asked, 0) << "no network for bundle tracks";
+  advance(0.5);
+  tap(0);  // pause
+  tap(0);  // the same track resumes where it stopped
+  EXPECT_EQ(bundled->player, first);
+  EXPECT_GT(bundled->player->currentTime().seconds(), 0.4);
+  tap(1);
+  EXPECT_NE(bundled->player, first);
+  EXPECT_EQ(bundled->player->currentItem()->asset()->path(), bundleFile("Good Mood.mp3"));
+
+  // A listed track the bundle lacks: counted, nothing plays.
+  auto before = bundled->player;
+  int played = eventCount("MS_MUSIC_PLAYED");
+  tap(2);
+  EXPECT_EQ(eventCount("MS_MUSIC_PLAYED"), played + 1);
+  EXPECT_EQ(bundled->player, before);
+
+  tap(1);
+  bundled->btnUseMusicAction();
+  idle();
+  ASSERT_EQ(delegate->picks.size(), 1u);
+  EXPECT_EQ(delegate->picks[0].name, "Good Mood.mp3");
+  EXPECT_EQ(delegate->picks[0].category, "Basic");
+  EXPECT_EQ(delegate->picks[0].path.path(), bundleFile("Good Mood.mp3"));
+  EXPECT_FALSE(bundled->isPlayerPlaying);
+  EXPECT_EQ(nav->topViewController(), host.get()) << "popped";
+}
+
+TEST_F(DefaultTrackList, UseNeedsASelectedBundleFileAndNamesStayInsideTheBundle) {
+  bundled->btnUseMusicAction();
+  EXPECT_TRUE(delegate->picks.empty());
+  for (const char* name : {"", "..", "../sonvelle/Sunny Day.mp3", "sonvelle/Sunny Day.mp3", "Slow Tide.mp3"})
+    EXPECT_FALSE(DefaultListViewController::bundleFileOf(name)) << name;
+  EXPECT_TRUE(DefaultListViewController::bundleFileOf("Sunny Day.mp3"));
 }
 
 }  // namespace

@@ -79,12 +79,7 @@ void ListViewController::timeController() {
 }
 
 void ListViewController::setPlayerProgress() {
-  double fraction = 0;
-  if (player && player->currentItem() && player->currentItem()->asset()) {
-    double duration = player->currentItem()->asset()->duration().seconds();
-    double now = player->currentTime().seconds();
-    if (duration > 0 && std::isfinite(now)) fraction = now / duration;
-  }
+  double fraction = playedFraction(player.get());
   std::weak_ptr<ListViewController> weakSelf = std::static_pointer_cast<ListViewController>(shared_from_this());
   core::Queue::main().async([weakSelf, fraction] {
     auto list = weakSelf.lock();

@@ -4,6 +4,7 @@
 
 #include "app/music/music_category_collection_view_cell.h"
 #include "app/music/music_non_category_cell.h"
+#include "app/music/music_search_collection_view_cell.h"
 #include "app/music/music_store_manager.h"
 #include "app/services/app_bundle.h"
 #include "app/services/device_detector.h"
@@ -27,6 +28,7 @@ ui::Color titleColor() { return AppBundle::color("ColorBlackTitle").value_or(ui:
 }  // namespace
 
 void MusicStoreViewController::registerScene() {
+  MusicSearchViewController::registerNibs();
   ui::Storyboard::unregisterStoryboard(kStoryboard);
   ui::Storyboard::registerViewController(
       kStoryboard, kIdentifier, [](ui::Storyboard&) { return std::make_shared<MusicStoreViewController>(); }, true);
@@ -93,6 +95,8 @@ void MusicStoreViewController::viewDidLoad() {
                                         MusicNonCategoryCell::kReuseIdentifier);
   categoryCollectionView->registerClass([] { return std::make_shared<MusicCategoryCollectionViewCell>(); },
                                         MusicCategoryCollectionViewCell::kReuseIdentifier);
+  categoryCollectionView->registerClass([] { return std::make_shared<MusicSearchCollectionViewCell>(); },
+                                        MusicSearchCollectionViewCell::kReuseIdentifier);
   categoryCollectionView->registerClassForSupplementaryView(
       [] { return std::make_shared<MusicCategorySectionHeader>(); }, ui::CollectionElementKindSectionHeader,
       MusicCategorySectionHeader::kReuseIdentifier);
@@ -214,7 +218,7 @@ void MusicStoreViewController::updateUIForDarkTheme() {
 // Collection ------------------------------------------------------------------------------
 
 int MusicStoreViewController::numberOfItemsInSection(ui::CollectionView&, int section) {
-  return section == 0 ? 2 : static_cast<int>(musicStoreDataModelCategory.size());
+  return section == 0 ? 2 : static_cast<int>(musicStoreDataModelCategory.size()) + searchCellCount();
 }
 
 std::shared_ptr<ui::CollectionViewCell> MusicStoreViewController::cellForItemAtIndexPath(ui::CollectionView& collection,
@@ -227,9 +231,15 @@ std::shared_ptr<ui::CollectionViewCell> MusicStoreViewController::cellForItemAtI
     cell->imgView->setImage(AppBundle::image(ip.item == 0 ? "Record" : "my_music"));
     return cell;
   }
+  if (ip.item < searchCellCount()) {
+    auto cell = std::static_pointer_cast<MusicSearchCollectionViewCell>(
+        collection.dequeueReusableCellWithReuseIdentifier(MusicSearchCollectionViewCell::kReuseIdentifier, ip));
+    cell->searchBar->delegate = std::static_pointer_cast<MusicStoreViewController>(shared_from_this());
+    return cell;
+  }
   auto cell = std::static_pointer_cast<MusicCategoryCollectionViewCell>(
       collection.dequeueReusableCellWithReuseIdentifier(MusicCategoryCollectionViewCell::kReuseIdentifier, ip));
-  const core::Value& category = musicStoreDataModelCategory[static_cast<size_t>(ip.item)];
+  const core::Value& category = musicStoreDataModelCategory[static_cast<size_t>(ip.item - searchCellCount())];
   std::string name = category["category"].stringValue();
   const core::Value& files = category["files"];
   cell->lblCategoryName->setText(name);
@@ -259,6 +269,8 @@ std::shared_ptr<ui::CollectionReusableView> MusicStoreViewController::viewForSup
 std::optional<core::Size> MusicStoreViewController::sizeForItemAtIndexPath(ui::CollectionView&,
                                                                            ui::CollectionViewLayout&,
                                                                            const ui::IndexPath& ip) {
+  if (ip.section == 1 && ip.item < searchCellCount())
+    return core::Size{categoryCollectionView->bounds().size.width - (isPad() ? 0 : 28), 66};
   core::Size size = getCellSize();
   if (ip.section == 0) size.height /= 2;
   return size;
@@ -290,7 +302,8 @@ std::optional<core::Size> MusicStoreViewController::referenceSizeForHeaderInSect
 void MusicStoreViewController::didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& ip) {
   if (ip.section == 0 && ip.item == 0) return btnRecordPressed();
   if (ip.section == 0) return openMyMusic();
-  openCategory(ip.item);
+  if (ip.item < searchCellCount()) return;  // the search entry answers through its bar
+  openCategory(ip.item - searchCellCount());
 }
 
 void MusicStoreViewController::openCategory(int index) {
@@ -345,6 +358,49 @@ void MusicStoreViewController::dissmissVCWithMusicLibrary(bool fromLibrary) {
     screenPtr->dismissViewController(false, closeScreen);
   else
     closeScreen();
+}
+
+// Online search ---------------------------------------------------------------------------
+
+bool MusicStoreViewController::searchBarShouldBeginEditing(ui::SearchBar&) {
+  loadSearchView();
+  return false;
+}
+
+void MusicStoreViewController::loadSearchView() {
+  auto self = std::static_pointer_cast<MusicStoreViewController>(shared_from_this());
+  if (!musicSearchViewController) {
+    musicSearchViewController = MusicSearchViewController::init();
+    musicSearchViewController->delegate = std::static_pointer_cast<MusicSearchViewControllerDelegate>(self);
+    musicSearchViewController->modalPresentationStyle = ui::ModalPresentationStyle::OverCurrentContext;
+  }
+  auto search = musicSearchViewController;
+  auto searchView = search->view();
+  searchView->setFrame(view()->bounds());
+  searchView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  addChildViewController(search);
+  view()->addSubview(searchView);
+  search->didMoveToParentViewController(this);
+  search->initSearchView();
+  searchView->setAlpha(0);
+  ui::View::animate(0.3, [searchView] { searchView->setAlpha(1); });
+}
+
+void MusicStoreViewController::unloadSearchView() {
+  auto search = musicSearchViewController;
+  if (!search || !search->isViewLoaded()) return;
+  auto searchView = search->view();
+  ui::View::animate(
+      0.3, [searchView] { searchView->setAlpha(0); },
+      [search, searchView](bool) {
+        searchView->removeFromSuperview();
+        search->removeFromParentViewController();
+      });
+}
+
+void MusicStoreViewController::searchCancelPressed() {
+  categoryCollectionView->setContentOffset({0, -categoryCollectionView->contentInset().top}, false);
+  unloadSearchView();
 }
 
 }  // namespace sonvelle

@@ -7,6 +7,7 @@
 #include "app/music/list_view_controller.h"
 #include "app/music/list_view_delegate.h"
 #include "app/music/music_category_section_header.h"
+#include "app/music/music_search_view_controller.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/value.h"
 #include "platform/musiclibrary/media_picker_controller.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/collection_view.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/visual_effect_view.h"
 
 namespace sonvelle {
@@ -25,9 +27,12 @@ class MusicStoreViewController : public MusicViewController,
                                  public ui::CollectionViewDataSource,
                                  public ui::CollectionViewDelegateFlowLayout,
                                  public listViewDelegate,
-                                 public musiclibrary::MediaPickerControllerDelegate {
+                                 public musiclibrary::MediaPickerControllerDelegate,
+                                 public MusicSearchViewControllerDelegate,
+                                 public ui::SearchBarDelegate {
 public:
-  // Registers this screen under the music screen's scene.
+  // Registers this screen under the music screen's scene (and the online search's interface
+  // files).
   static void registerScene();
   MusicStoreViewController();
   ~MusicStoreViewController() override;
@@ -55,6 +60,14 @@ public:
   core::Size getCellSize() const;
   core::EdgeInsets getCollectionViewInset() const;
   void updateUIForDarkTheme();
+
+  // The online search, shown only while shouldShowItunesSearch is set: its entry cell is item 0
+  // of the categories' section.
+  void loadSearchView();
+  void unloadSearchView();
+  void searchCancelPressed() override;
+  bool searchBarShouldBeginEditing(ui::SearchBar&) override;  // refused: it opens the search
+  std::shared_ptr<MusicSearchViewController> musicSearchViewController;
 
   // My Music
   void checkMusicLibraryPermission();
@@ -115,6 +128,7 @@ private:
   bool isPad() const;
   std::string cancelTitle() const { return isFromNewProjectStart_ ? "Skip" : "Cancel"; }
   void openCategory(int index);
+  int searchCellCount() const { return shouldShowItunesSearch_ ? 1 : 0; }
   void openMyMusic();
   bool isFromNewProjectStart_ = false;
   bool shouldShowItunesSearch_ = false;

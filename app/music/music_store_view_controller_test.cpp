@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/music/music_category_collection_view_cell.h"
+#include "app/music/music_search_collection_view_cell.h"
 #include "app/music/music_store_manager.h"
 #include "app/services/analytics_client.h"
 #include "app/services/event_tracker.h"
@@ -153,6 +154,43 @@ TEST_F(MusicScreen, RecordOnlyTellsTheDelegateAndACategoryPushesItsList) {
   idle();
   ASSERT_TRUE(screen->listViewController());
   EXPECT_EQ(nav->topViewController(), screen->listViewController().get());
+  EXPECT_EQ(screen->listViewController()->categoryName, "Happy Songs");
+}
+
+TEST_F(MusicScreen, TheSearchEntryOpensAndClosesTheOnlineSearchOverTheScreen) {
+  open();
+  EXPECT_EQ(categoryTiles(), 1);
+  screen->setShouldShowItunesSearch(true);
+  screen->categoryCollectionView->reloadData();
+  window->layoutIfNeeded();
+  ASSERT_EQ(categoryTiles(), 2);
+  auto entry = std::dynamic_pointer_cast<MusicSearchCollectionViewCell>(
+      screen->categoryCollectionView->cellForItemAtIndexPath(ui::IndexPath::forItem(0, 1)));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->frame().size, (core::Size{screen->categoryCollectionView->bounds().size.width - 28, 66}));
+
+  // Beginning to edit the entry's bar is refused and lays the search over the screen.
+  EXPECT_FALSE(entry->searchBar->becomeFirstResponder());
+  auto search = screen->musicSearchViewController;
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->parentViewController(), screen.get());
+  EXPECT_EQ(search->view()->superview(), screen->view().get());
+  EXPECT_EQ(search->view()->frame(), screen->view()->bounds());
+  EXPECT_TRUE(search->searchBarMusic->isEditing());
+  advance(0.3);
+  EXPECT_EQ(search->view()->alpha(), 1);
+
+  search->searchBarCancelButtonClicked(*search->searchBarMusic);
+  advance(0.31);
+  EXPECT_EQ(search->view()->superview(), nullptr);
+  EXPECT_EQ(search->parentViewController(), nullptr);
+  EXPECT_FALSE(entry->searchBar->becomeFirstResponder());  // made once, shown again
+  EXPECT_EQ(screen->musicSearchViewController, search);
+
+  // The categories move one place along: item 1 is the first category.
+  screen->didSelectItemAtIndexPath(*screen->categoryCollectionView, ui::IndexPath::forItem(1, 1));
+  idle();
+  ASSERT_TRUE(screen->listViewController());
   EXPECT_EQ(screen->listViewController()->categoryName, "Happy Songs");
 }
 

@@ -12,4 +12,7 @@ namespace sonvelle {
 // or one leaving the mirror, gives a player whose item fails).
 std::shared_ptr<media::Player> makePreviewPlayer(const std::string& fileOrAddress);
 
+// How much of its item a preview has played, 0..1; 0 without an item or a positive duration.
+double playedFraction(const media::Player* player);
+
 }  // namespace sonvelle

@@ -416,7 +416,7 @@ void TutorialViewController::btnStartPressed(ui::Button& sender) {
   if (avPlayerItem && endObserver_) removeItemObservers(avPlayerItem);
   auto told = delegate;
   dismissViewController(true, [told] {
-    if (told) told->dismissTutorialViewController();
+    if (auto d = told.lock()) d->dismissTutorialViewController();
   });
 }
 

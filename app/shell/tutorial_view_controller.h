@@ -59,10 +59,10 @@ public:
   std::weak_ptr<ui::Button> btnStart;
   std::weak_ptr<ui::Button> btnClose;
 
-  std::shared_ptr<TutorialDelegate> delegate;
+  std::weak_ptr<TutorialDelegate> delegate;
   std::string strSource;
   void setStrSource(std::string source) override { strSource = std::move(source); }
-  void setDelegate(std::shared_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
+  void setDelegate(std::weak_ptr<TutorialDelegate> d) override { delegate = std::move(d); }
   std::shared_ptr<PlaybackView> playBackView;
   std::shared_ptr<ui::View> viewOverlay;
   std::vector<std::string> arrFiles;

@@ -51,7 +51,8 @@ protected:
     auto tutorial = std::dynamic_pointer_cast<TutorialViewController>(
         AppStoryboard::storyboard("Main")->viewControllerByStoryboardID("TutorialViewController"));
     EXPECT_TRUE(tutorial);
-    tutorial->delegate = std::move(delegate);
+    // Set as the editor does: knowing the screen only through its storyboard identifier.
+    if (auto* screen = dynamic_cast<TutorialScreen*>(tutorial.get())) screen->setDelegate(delegate);
     tutorial->setStrSource("Button");
     presenter->presentViewController(tutorial, false);
     idle();

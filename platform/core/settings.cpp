@@ -30,6 +30,9 @@ constexpr std::array kKeys{
     SettingKey{"help_site_url", "", "Site of the help list's answer pages; empty: no answer page"},
     SettingKey{"photo_feed_api_url", "", "Photo-sharing service's API address; empty: no feed"},
     SettingKey{"photo_feed_access_token", "", "Access token of the photo-sharing feed", true},
+    SettingKey{"music_search_url", "", "Track-search service (https scheme and host); empty: no online search"},
+    SettingKey{"search_suggestion_url", "", "Search-suggestion service (http scheme and host); empty: no completions"},
+    SettingKey{"store_affiliate_token", "2917kPW8", "Affiliate token of store links (8 letters and digits)"},
 };
 
 std::string textOf(const Value& value) {

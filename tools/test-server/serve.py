@@ -13,6 +13,8 @@ is set through the control URLs (all GET, answers JSON):
   /_control/set?path=/f&etag=V            use V as the ETag
   /_control/set?...&times=K               the rule holds for K requests, then goes (default: always)
   /_control/hits?path=/f                  {"hits": number of GET requests of the path}
+  /_control/query?path=/f                 {"query": the last GET's query as sent, "params": its
+                                          parameters decoded, each a list of values}
   /_control/reset                         drop every rule and count
 The realtime database lives under /db/: GET /db/<path>.json answers the value at the path;
 with "Accept: text/event-stream" it streams: a "put" of the whole value at the path, then one
@@ -35,6 +37,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 LOCK = threading.Lock()
 RULES = {}  # path -> dict of rule values
 HITS = {}
+QUERIES = {}  # path -> the query of its last GET, as sent
 DB = {"root": None}
 STREAMS = []  # (path parts, queue)
 
@@ -125,10 +128,15 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/_control/hits":
             with LOCK:
                 return self.send_json({"hits": HITS.get(query.get("path", "/"), 0)})
+        if url.path == "/_control/query":
+            with LOCK:
+                sent = QUERIES.get(query.get("path", "/"), "")
+            return self.send_json({"query": sent, "params": urllib.parse.parse_qs(sent, keep_blank_values=True)})
         if url.path == "/_control/reset":
             with LOCK:
                 RULES.clear()
                 HITS.clear()
+                QUERIES.clear()
             return self.send_json({"ok": True})
         if url.path == "/_control/db/close":
             with LOCK:
@@ -208,6 +216,7 @@ class Handler(BaseHTTPRequestHandler):
     def serve_file(self, url, head):
         with LOCK:
             HITS[url.path] = HITS.get(url.path, 0) + 1
+            QUERIES[url.path] = url.query
         rule = take_rule(url.path)
         if "status" in rule:
             return self.send_error_page(rule["status"], head)

@@ -1,15 +1,15 @@
-#include "reelforge/model/facade/pixel_image.h"
+#include "platform/media/pixel_image.h"
 
 #include <cairo.h>
 
 #include <cstring>
 
-namespace reelforge {
+namespace media {
 
-std::shared_ptr<ui::Image> imageFromPixelBuffer(const std::shared_ptr<media::PixelBuffer>& buffer) {
-  if (!buffer || buffer->format() != media::PixelFormat::BGRA32) return nullptr;
+std::shared_ptr<ui::Image> imageFromPixelBuffer(const std::shared_ptr<const PixelBuffer>& buffer) {
+  if (!buffer || buffer->format() != PixelFormat::BGRA32) return nullptr;
   // Cairo's ARGB32 is B, G, R, A in memory on little-endian machines: rows copy as they are.
-  // Composed frames are opaque, so premultiplying changes nothing.
+  // Composed and camera frames are opaque, so premultiplying changes nothing.
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, buffer->width(), buffer->height());
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
@@ -25,4 +25,4 @@ std::shared_ptr<ui::Image> imageFromPixelBuffer(const std::shared_ptr<media::Pix
   return ui::Image::fromSurface(surface);
 }
 
-}  // namespace reelforge
+}  // namespace media
