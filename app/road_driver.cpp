@@ -393,6 +393,7 @@ Step RoadDriver::editFromPreview() {
 Step RoadDriver::backHomeFromEditor() {
   auto editor = top<ViewController>();
   if (!editor) return std::unexpected("the editor is not on top");
+  if (auto step = closeEditorHint(*editor); !step) return step;
   if (auto step = tap(editor->btnNewVideo, "the editor's New"); !step) return step;
   if (!settleUntil([&] { return topScreen() == home() && !projectPreview(); }))
     return std::unexpected("New did not go home");

@@ -318,6 +318,24 @@ const std::vector<std::string> kRoadEvents = {"App_launched",        "Screen hom
                                               "Screen home",         "Project_started",
                                               "Screen editing",      "Screen home"};
 
+// What a person sees of the project's cell: the window drawn, and the share of grey pixels in
+// its thumbnail's area (the play badge in the middle left out). The colour bars' greys turn to
+// the filter's colours, so a filtered picture on top has next to none.
+double visibleGreyShare(ui::Window& window, const ProjectViewCell& cell) {
+  auto drawn = window.renderImage(1);
+  core::Rect area = cell.imgViewThumbneil->convertRectToView(cell.imgViewThumbneil->bounds(), nullptr);
+  int grey = 0, all = 0;
+  for (int y = int(area.minY()) + 2; y < int(area.maxY()) - 2; y += 2)
+    for (int x = int(area.minX()) + 2; x < int(area.maxX()) - 2; x += 2) {
+      if (std::hypot(x - area.center().x, y - area.center().y) < 24) continue;
+      auto c = drawn->pixel(x, y);
+      double r = c.red * 255, g = c.green * 255, b = c.blue * 255;
+      grey += std::abs(r - g) < 10 && std::abs(g - b) < 10 && r > 60;
+      ++all;
+    }
+  return all ? double(grey) / all : 1;
+}
+
 class Road : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -396,6 +414,7 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   EXPECT_EQ(cell->lblModifiedDate->text(), core::format(core::Date::now(), "MMM d, y"));
   ASSERT_TRUE(cell->imgViewThumbneil->image());
   expectFilteredThumbnail(*cell->imgViewThumbneil->image(), clipPath, lookupPng);
+  EXPECT_LT(visibleGreyShare(*driver->window(), *cell), 0.05) << "the filtered thumbnail is what shows";
   ROAD_STEP(driver->openProjectPreview(0));
   auto previewPlayer = driver->projectPreview()->videoPlayer.lock();
   ASSERT_TRUE(previewPlayer && previewPlayer->player());
@@ -414,6 +433,7 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   EXPECT_EQ(resumed->intFilterCategory, kFilterCategoryIndex);
   EXPECT_EQ(resumed->intFilter, kFilterRow);
   ROAD_STEP(driver->backHomeFromEditor());
+  EXPECT_LT(visibleGreyShare(*driver->window(), *driver->projectCell(0)), 0.05) << "nothing stale over the cell";
 
   // 7. To the background (the store saves, "BGSave" begins), then terminated: tmp emptied, the
   // exported movie removed, its library copy kept.

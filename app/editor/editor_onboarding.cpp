@@ -10,6 +10,7 @@
 #include "platform/core/queue.h"
 #include "platform/core/user_defaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/storyboard.h"
 #include "reelforge/model/facade/data_controller.h"
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,11 @@ protected:
     core::Paths::setHome(home.string());
     analytics = std::make_shared<RecordingAnalyticsClient>();
     EventTracker::setClient(analytics);
-    core::setLogCapture([this](std::string_view line) { logLines.emplace_back(line); });
+    // Workers (downloads, exports, the mask) log too: the capture runs on any thread.
+    core::setLogCapture([this](std::string_view line) {
+      std::lock_guard lock(logMutex);
+      logLines.emplace_back(line);
+    });
   }
   void TearDown() override {
     core::setLogCapture(nullptr);
@@ -36,7 +41,8 @@ protected:
   testsupport::TempDir dir{"sonvelle-services"};
   std::filesystem::path home;
   std::shared_ptr<RecordingAnalyticsClient> analytics;
-  std::vector<std::string> logLines;
+  std::mutex logMutex;
+  std::vector<std::string> logLines;  // read it once the workers are done
 };
 
 }  // namespace sonvelle::testing

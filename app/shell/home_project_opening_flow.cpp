@@ -55,8 +55,8 @@ void HomeProjectOpeningFlow::showThumbnailOverSelectedCell(std::shared_ptr<ui::I
   imgViewSelectedProj_->setImage(std::move(image));
   imgViewSelectedProj_->setFrame(frame);
   imgViewSelectedProj_->setHidden(false);
-  auto home = homeScreen();
-  if (home && imgViewSelectedProj_->superview() != home->view().get()) home->view()->addSubview(imgViewSelectedProj_);
+  // Not put on screen: it carries the picture and frame that the open and close transitions fly
+  // from; on home it would lie, stale, over the cell that shows the same project.
 }
 
 // ---- Tap on the grid ----

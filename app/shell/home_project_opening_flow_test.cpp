@@ -188,6 +188,8 @@ TEST_F(ProjectOpeningTest, ProjectWithoutFilterOpensItsPreviewAtOnce) {
   // The thumbnail over the cell moves to where the preview's transition ends.
   EXPECT_TRUE(home->imgViewSelectedProj()->image());
   EXPECT_EQ(home->imgViewSelectedProj()->frame(), previews[0]->transition->frame());
+  // It only carries the transitions' picture and frame: on home it would cover the grid.
+  EXPECT_EQ(home->imgViewSelectedProj()->superview(), nullptr);
 }
 
 TEST_F(ProjectOpeningTest, ContinueWithoutDownloadClearsTheFilterBeforeThePreview) {

@@ -22,6 +22,7 @@
 #include "app/shell/picker_presenter.h"
 #include "app/shell/project_view_cell.h"
 #include "app/shell/shell_test_fixture.h"
+#include "app/shell/tutorial_view_controller.h"
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
 #include "platform/core/user_defaults.h"
@@ -111,6 +112,16 @@ protected:
       if (auto found = std::dynamic_pointer_cast<ViewController>(screen)) return found;
     return nullptr;
   }
+  // A new project, then the clip editor opened by one of the editor's buttons.
+  std::shared_ptr<VideoEditScreen> newProjectInTheClipEditor(std::shared_ptr<ui::Button> ViewController::*button) {
+    launch();
+    makeProjectThroughThePicker();
+    if (!editor()) return nullptr;
+    tap((*editor()).*button);
+    advance(1);
+    idle();
+    return std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  }
   // The button of that title in the view tree (a scene's button without an outlet).
   static std::shared_ptr<ui::Button> buttonTitled(ui::View& root, const std::string& title) {
     for (const auto& child : root.subviews()) {
@@ -140,6 +151,11 @@ protected:
     advance(1);
     idle();
     EXPECT_FALSE(musicScreen());
+    // The editor's first-use hint comes a second later and is tapped away, as a user would.
+    advance(1.5);
+    if (auto shown = editor(); shown && shown->isOnBoardShowing()) tap(shown->viewOnBoardContainer);
+    advance(1);
+    idle();
   }
   void pickTheClip() {
     tap(homeScreen->btnCreateNew.lock());
@@ -182,6 +198,14 @@ TEST_F(ProgramScreens, ANewProjectGoesFromThePickerThroughTheMusicScreenToTheEdi
   EXPECT_TRUE(screen->pickerPresenter) << "the editor's save asks the picker bridge";
   EXPECT_TRUE(screen->makeExportManager) << "the editor saves through the save flow";
   EXPECT_TRUE(window->writePNG("program-editor.png"));
+
+  tap(screen->btnTutorial);
+  advance(1);
+  idle();
+  auto tutorial = std::dynamic_pointer_cast<TutorialViewController>(presented());
+  ASSERT_TRUE(tutorial) << "the tutorial button opens the video tutorial";
+  tutorial->dismissViewController(false);
+  idle();
 
   tap(screen->btnNewVideo);
   advance(1);
@@ -236,12 +260,7 @@ TEST_F(ProgramScreens, ACatalogueTrackBecomesTheEditorsMusic) {
 // The editor's Filters opens the clip editor on its filter panel; a lookup filter whose image
 // comes from the content mirror is chosen by touch, and Done hands it back to the editor.
 TEST_F(ProgramScreens, TheClipEditorsFilterComesFromTheMirrorAndStaysOnDone) {
-  launch();
-  makeProjectThroughThePicker();
-  tap(editor()->btnFilters);
-  advance(1);
-  idle();
-  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  auto clipEditor = newProjectInTheClipEditor(&ViewController::btnFilters);
   ASSERT_TRUE(clipEditor);
   window->layoutIfNeeded();
   constexpr int kSummer = 4, kRow = 2;
@@ -288,12 +307,7 @@ TEST_F(ProgramScreens, AMusicPromotionClosedWithATrackOpensThePicker) {
 // The editor's AI button opens the clip editor's effect picker; a tap on a downloadable effect
 // downloads its archive from the content mirror and unpacks it under Documents.
 TEST_F(ProgramScreens, ADownloadableEffectInstallsFromTheMirror) {
-  launch();
-  makeProjectThroughThePicker();
-  tap(editor()->btnAIEffects);
-  advance(1);
-  idle();
-  auto clipEditor = std::dynamic_pointer_cast<VideoEditScreen>(presented());
+  auto clipEditor = newProjectInTheClipEditor(&ViewController::btnAIEffects);
   ASSERT_TRUE(clipEditor);
   ASSERT_TRUE(clipEditor->aiEffectPanel);
   auto picker = clipEditor->aiEffectPanel->effectCV.lock();
