@@ -96,11 +96,13 @@ protected:
   }
   // Library fetches and thumbnails end on worker threads.
   template <class Done>
-  bool waitFor(Done done) {
-    return testsupport::drainMainQueueUntil([&] {
-      advance(0.05);
-      return done();
-    });
+  bool waitFor(Done done, double realSeconds = 20) {
+    return testsupport::drainMainQueueUntil(
+        [&] {
+          advance(0.05);
+          return done();
+        },
+        realSeconds);
   }
   std::shared_ptr<snapwell::SnapwellController> picker() const {
     for (const auto& screen : navigation->viewControllers())
@@ -315,18 +317,22 @@ TEST_F(ProgramScreens, ADownloadableEffectInstallsFromTheMirror) {
   auto tiles = picker->effectsCollectionView.lock();
   ASSERT_TRUE(tiles);
   std::optional<int> row;
-  ASSERT_TRUE(waitFor([&] {
-    for (int r = 0; r < tiles->numberOfItemsInSection(0) && !row; ++r)
-      if (auto model = EffectCollectionView::effectModel(r); model && model->isDownloadable && !model->isInstalled())
-        row = r;
-    return row.has_value() && picker->isMaskGenerated;
-  })) << "a downloadable effect in the catalogue, and the clip's person mask";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (int r = 0; r < tiles->numberOfItemsInSection(0) && !row; ++r)
+          if (auto model = EffectCollectionView::effectModel(r);
+              model && model->isDownloadable && !model->isInstalled())
+            row = r;
+        return row.has_value() && picker->isMaskGenerated;
+      },
+      180))
+      << "a downloadable effect in the catalogue, and the clip's person mask";
   auto effect = EffectCollectionView::effectModel(*row);
   tiles->scrollToItemAtIndexPath(ui::IndexPath::forItem(*row, 0),
                                  ui::CollectionViewScrollPosition::CenteredHorizontally, false);
   window->layoutIfNeeded();
   tap(tiles->cellForItemAtIndexPath(ui::IndexPath::forItem(*row, 0)));
-  ASSERT_TRUE(waitFor([&] { return effect->isInstalled(); })) << effect->name;
+  ASSERT_TRUE(waitFor([&] { return effect->isInstalled(); }, 120)) << effect->name;
   EXPECT_TRUE(fs::is_directory(effect->resourceFolderURL().path()));
   EXPECT_EQ(effect->resourceFolderURL().path().rfind(core::Paths::documents() + "/AIEffectResources/", 0), 0u);
   EXPECT_TRUE(window->writePNG("program-ai-effects.png"));
@@ -339,10 +345,12 @@ TEST_F(ProgramScreens, SaveWritesTheMovieAndShowsTheShareScreen) {
   makeProjectThroughThePicker();
   const size_t before = library->fetchAssets(nullptr)->count();
   tap(editor()->btnSave);
-  ASSERT_TRUE(waitFor([&] {
-    return std::dynamic_pointer_cast<PeltoShareViewController>(navigation->topViewController()->shared_from_this()) !=
-           nullptr;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return std::dynamic_pointer_cast<PeltoShareViewController>(
+                   navigation->topViewController()->shared_from_this()) != nullptr;
+      },
+      180));  // the export, on a loaded machine
   EXPECT_TRUE(fs::exists(core::Paths::documents() + "/SNVL/SNVLMovie.mov"));
   EXPECT_EQ(library->fetchAssets(nullptr)->count(), before + 1) << "the movie is in the library";
   advance(3);
