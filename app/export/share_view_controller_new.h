@@ -51,7 +51,7 @@ public:
     std::shared_ptr<sys::MailComposer> mail;
     std::shared_ptr<sys::URLOpener> opener;  // the photo-sharing app's link, the open-in menu
     std::function<bool()> isApplicationActive;
-    // The device specification picture attached to the contact mail (JPEG bytes; empty: none).
+    // The device-details picture attached to the contact mail (JPEG bytes; empty: none).
     std::function<std::string()> deviceSpecificationJPEG;
     std::function<void()> openRateUsPage;
   };

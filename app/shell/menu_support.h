@@ -14,11 +14,11 @@ class MenuSupport {
 public:
   static constexpr double kAlertSeconds = 2.0;
 
-  // Recipients (the support address setting), subject, an empty HTML body and the device's
-  // specification image as "spec.jpg". The image's panel is laid hidden into `host` while it
+  // Recipients (the support address setting), subject, an empty HTML body and the picture of
+  // the device's details as "spec.jpg". The image's panel is laid hidden into `host` while it
   // is rendered, so that it takes the host's trait and scale.
   static wickbase::ContactUsContent createContent(ui::View& host);
-  // The specification image as JPEG bytes ("" when it could not be made).
+  // The device-details picture as JPEG bytes ("" when it could not be made).
   static std::string deviceSpecificationJPEG(ui::View& host);
 
   // Hands the mail to the composer through a new share kept in `email`; without mail, the
