@@ -18,9 +18,9 @@ namespace sonvelle {
 
 namespace {
 
-constexpr const char* kFirstShown = "isFirstOnBoardShowed";
-constexpr const char* kSecondShown = "isSecondOnBoardShowed";
-constexpr const char* kThirdShown = "isThirdOnBoardShowed";
+constexpr const char* kFirstShown = ViewController::kOnBoardShownKeys[0];
+constexpr const char* kSecondShown = ViewController::kOnBoardShownKeys[1];
+constexpr const char* kThirdShown = ViewController::kOnBoardShownKeys[2];
 constexpr double kHintDelay = 1.0;
 constexpr double kHintFade = 0.5;
 

@@ -9,7 +9,7 @@
 namespace sonvelle {
 namespace {
 
-constexpr const char* kHintKeys[] = {"isFirstOnBoardShowed", "isSecondOnBoardShowed", "isThirdOnBoardShowed"};
+constexpr const auto& kHintKeys = ViewController::kOnBoardShownKeys;
 
 // Stands for the shell's tutorial screen: registered the way the shell registers it.
 class FakeTutorial : public ui::ViewController, public TutorialScreen {

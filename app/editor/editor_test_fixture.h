@@ -35,8 +35,7 @@ protected:
     resetStore();
     // A user who has seen the onboarding hints: they would cover the screen and take the
     // first touch. The hints' own tests start from a first use.
-    for (const char* key : {"isFirstOnBoardShowed", "isSecondOnBoardShowed", "isThirdOnBoardShowed"})
-      core::UserDefaults::standard().setBool(key, true);
+    for (const char* key : ViewController::kOnBoardShownKeys) core::UserDefaults::standard().setBool(key, true);
     ViewController::registerScene();
     auto sb = ui::Storyboard::storyboardWithName(ViewController::kStoryboard);
     ASSERT_TRUE(sb);

@@ -260,6 +260,9 @@ public:
   void hideAIEffectIndicatorView() override { hideAIEffectIndicator(); }
 
   // ---- Tutorial and onboarding hints ----
+  // The user-defaults flags of the three hints, first to third: set once a hint is scheduled.
+  static constexpr const char* kOnBoardShownKeys[3] = {"isFirstOnBoardShowed", "isSecondOnBoardShowed",
+                                                       "isThirdOnBoardShowed"};
   void btnShowTutorialPressed(const void* sender);
   // The tutorial screen is the shell's; the editor finds it by identifier in its storyboard.
   void showTutorialViewController(int64_t source);

@@ -56,9 +56,8 @@ protected:
     PickerPresenter::resetForTesting();
     registerProgramScreens();
     // A user who has seen the editor's first-use hints: they take the first touch (the road test
-    // taps them away).
-    for (const char* key : {"isFirstOnBoardShowed", "isSecondOnBoardShowed", "isThirdOnBoardShowed"})
-      core::UserDefaults::standard().setBool(key, true);
+    // taps them away), so none comes here.
+    for (const char* key : ViewController::kOnBoardShownKeys) core::UserDefaults::standard().setBool(key, true);
   }
   void TearDown() override {
     idle();
@@ -153,9 +152,6 @@ protected:
     advance(1);
     idle();
     EXPECT_FALSE(musicScreen());
-    // The editor's first-use hint comes a second later and is tapped away, as a user would.
-    advance(1.5);
-    if (auto shown = editor(); shown && shown->isOnBoardShowing()) tap(shown->viewOnBoardContainer);
     advance(1);
     idle();
   }
