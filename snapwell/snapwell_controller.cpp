@@ -86,9 +86,12 @@ void SnapwellController::viewDidLoad() {
 
   auto client = pickerControllerDelegate.lock();
   if (client) client->mediaPickerWillStartLoading();
+  // A first ask is answered on another thread and loads through userAccessFirstTime; loading
+  // here too, once the answer has landed, would build the pager twice.
+  const bool asking = photos::Authorization::authorizationStatus() == photos::AuthorizationStatus::NotDetermined;
   photoManager = PhotoManager::photoManagerWithType(mediaType, as<PhotoManagerDelegate>());
   if (client) client->mediaPickerDidEndLoading();
-  loadMedia();
+  if (!asking) loadMedia();
 
   viewProgress = MRWDownloadProgress::initWithParentView(*view());
   viewProgress->setHidden(true);
