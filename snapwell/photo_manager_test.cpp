@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <set>
 #include <tuple>
@@ -31,13 +32,17 @@ public:
   void userAccessFirstTime() override { note("userAccessFirstTime"); }
   bool shouldShow4kVideo() override { return allow4k; }
   void willStartFetchingAssets() override { note("willStartFetchingAssets"); }
-  void didEndStartFetchingAssets() override { note("didEndStartFetchingAssets"); }
+  void didEndStartFetchingAssets() override {
+    note("didEndStartFetchingAssets");
+    if (auto once = std::exchange(duringBuild, nullptr)) once();
+  }
 
   std::vector<std::string> take() {
     std::lock_guard lock(mutex);
     return std::exchange(messages, {});
   }
   bool allow4k = false;
+  std::function<void()> duringBuild;  // run once, inside the next catalogue build
 
 private:
   void note(std::string m) {
@@ -159,6 +164,18 @@ TEST_F(PhotoManagerTest, ARebuildWithoutVideosPutsCameraRollFirst) {
   }));
   settle();
   EXPECT_EQ(names(*manager), (std::vector<std::string>{"Camera Roll", "Recently Added"}));
+}
+
+// The manager watches the library before its first build: a change made meanwhile still arrives.
+TEST_F(PhotoManagerTest, AChangeDuringTheFirstBuildIsNotLost) {
+  auto clip = importFile(ts::indexClip("plain"));
+  delegate->duringBuild = [&] { createAlbum("Late", {clip}); };
+  auto manager = PhotoManager::photoManagerWithType(0, delegate);
+  EXPECT_EQ(manager->findAlbumIndexByName("Late"), -1);
+  delegate->take();
+  settle();
+  EXPECT_GE(manager->findAlbumIndexByName("Late"), 0);
+  EXPECT_EQ(delegate->take(), (std::vector<std::string>{"photoLibraryChanged", "hideEmptyMediaWarning"}));
 }
 
 TEST_F(PhotoManagerTest, FirstAuthorisationMessageOrders) {

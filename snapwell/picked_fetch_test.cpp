@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "platform/media/asset.h"
 #include "platform/photos/cloud_source.h"
 #include "platform/ui/test_support.h"
 #include "snapwell/slow_mo_scale.h"
 #include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace snapwell {
 namespace {
@@ -215,6 +219,46 @@ TEST_F(FetchTest, FailuresGetStatusesOneAlertAndRetry) {
   EXPECT_EQ(retried, (std::vector<std::string>{"U", "V", "P"}));
   ASSERT_EQ(host.handed.size(), 1u);
   EXPECT_EQ(host.handed[0].size(), 3u);
+}
+
+// Answers that bring nothing usable fail the item (status 1) and the walk ends with one alert;
+// pressing Done with nothing picked starts no walk at all.
+TEST_F(FetchTest, UnusableAnswersFailTheItemAndEndTheWalk) {
+  testsupport::TempDir scratch{"unusable"};
+  struct Case {
+    const char* name;
+    AssetMediaType type;
+    std::function<void()> answer;
+  } cases[] = {
+      {"no image", AssetMediaType::Image, [&] { requester->answerImage(false); }},
+      {"a video without a picture track", AssetMediaType::Video,
+       [&] { requester->answerVideo(media::Asset::assetWithPath(testsupport::tone("picker-tone.m4a", 1.0, 440))); }},
+      {"an unreadable video", AssetMediaType::Video,
+       [&] {
+         std::ofstream(scratch.file("garbage.mp4"), std::ios::binary) << std::string(4096, 'x');
+         requester->answerVideo(media::Asset::assetWithPath(scratch.file("garbage.mp4")));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.alerts.clear();
+    requester->requests.clear();
+    auto item = record("X", c.type);
+    start({item});
+    c.answer();
+    idle();
+    EXPECT_EQ(item->fetchCompletionStatus, 1);
+    EXPECT_EQ(requester->requests.size(), 1u);
+    EXPECT_EQ(host.alerts.size(), 1u);
+    EXPECT_TRUE(host.handed.empty());
+    EXPECT_TRUE(host.doneEnabled);
+    fetch->answer(FailureAnswer::Cancel);
+    idle();
+  }
+  requester->requests.clear();
+  start({});
+  EXPECT_TRUE(requester->requests.empty());
+  EXPECT_TRUE(host.doneEnabled);
 }
 
 TEST_F(FetchTest, SlowMotionAsksOriginalThenCurrentAtTheSameCount) {

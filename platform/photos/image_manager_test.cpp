@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -45,9 +46,21 @@ protected:
     std::lock_guard lock(*mutex);
     return *results;
   }
+  // A high-quality request that cannot succeed: one nil result, with an error.
+  ResultInfo expectHighQualityFailure(const AssetPtr& asset) {
+    ImageRequestOptions hq;
+    hq.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
+    auto results = request(asset, {640, 640}, hq);
+    EXPECT_EQ(results.size(), 1u);
+    if (results.empty()) return {};
+    EXPECT_FALSE(results[0].image);
+    EXPECT_TRUE(results[0].info.error);
+    return results[0].info;
+  }
   // A cloud entry whose original is `original` (served from its file URL unless told otherwise).
-  AssetPtr cloudAsset(const std::string& original, std::string url = "", std::string sha = "") {
-    CloudStorage storage{url.empty() ? "file://" + original : url, static_cast<int64_t>(fs::file_size(original)),
+  AssetPtr cloudAsset(const std::string& original, std::string url = "", std::string sha = "", int64_t extra = 0) {
+    CloudStorage storage{url.empty() ? "file://" + original : url,
+                         static_cast<int64_t>(fs::file_size(original)) + extra,
                          sha.empty() ? sha256OfFile(original) : sha};
     ObjectPlaceholder placeholder;
     EXPECT_TRUE(library->performChangesAndWait([&](ChangeRequest& r) {
@@ -110,15 +123,36 @@ TEST_F(ImageManagerTest, HighQualityComesOnAWorkerAndSynchronousBeforeReturning)
 TEST_F(ImageManagerTest, AMissingOriginalGivesNilAndAnErrorAndKeepsTheRow) {
   auto asset = importFile(testsupport::indexClip("plain"));
   fs::remove(library->pathForFile(asset->originalFile));
-  ImageRequestOptions hq;
-  hq.deliveryMode = ImageRequestOptions::DeliveryMode::HighQualityFormat;
-  auto results = request(asset, {640, 640}, hq);
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_FALSE(results[0].image);
-  ASSERT_TRUE(results[0].info.error);
+  auto info = expectHighQualityFailure(asset);
   EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier));
-  manager->cancelImageRequest(results[0].info.requestID);  // finished: nothing happens
-  manager->cancelImageRequest(987654);                     // unknown: nothing happens
+  manager->cancelImageRequest(info.requestID);  // finished: nothing happens
+  manager->cancelImageRequest(987654);          // unknown: nothing happens
+}
+
+// A damaged original answers nil with an error, for pictures and playback alike, and the file
+// and its row stay as they were.
+TEST_F(ImageManagerTest, ACorruptOriginalGivesNilAndAnErrorAndIsLeftAlone) {
+  const std::string garbage(4096, 'x');
+  for (auto source :
+       {testsupport::jpegWithOrientation("corrupt-photo", 64, 48, 1), testsupport::indexClip("corrupt-clip")}) {
+    SCOPED_TRACE(source);
+    auto asset = importFile(source);
+    std::string path = library->pathForFile(asset->originalFile);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << garbage;
+    expectHighQualityFailure(asset);
+    if (asset->mediaType == AssetMediaType::Video) {
+      std::promise<std::pair<std::shared_ptr<media::Asset>, ResultInfo>> got;
+      manager->requestAVAssetForVideo(asset, {}, [&](auto playable, const void*, const ResultInfo& info) {
+        got.set_value({playable, info});
+      });
+      auto [playable, info] = got.get_future().get();
+      EXPECT_FALSE(playable && playable->isPlayable());
+      EXPECT_TRUE(info.error);
+    }
+    EXPECT_TRUE(library->assetWithLocalIdentifier(asset->localIdentifier));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+  }
 }
 
 TEST_F(ImageManagerTest, TheCurrentVersionOfASlowMotionEditIsACompositionWithItsSegments) {
@@ -224,13 +258,15 @@ TEST_F(CloudTest, FailuresKeepTheAssetInTheCloudWithTheCloudDomain) {
     const char* name;
     std::string url;
     std::string sha;
+    int64_t extra = 0;  // bytes the index expects beyond the served file
   } cases[] = {
       {"no server", "file:///nonexistent/original.mp4", ""},
       {"wrong hash", "", std::string(64, '0')},
+      {"wrong size", "", "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expectFailureKeepsItInTheCloud(cloudAsset(original, c.url, c.sha));
+    expectFailureKeepsItInTheCloud(cloudAsset(original, c.url, c.sha, c.extra));
   }
   // No temporary download is left behind.
   for (const auto& e : fs::directory_iterator(library->folder() + "/originals"))
