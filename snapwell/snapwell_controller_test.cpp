@@ -392,6 +392,29 @@ TEST_F(PickerTest, AnAssetAddedToTheVisibleAlbumShowsOnItsPage) {
   EXPECT_TRUE(picker->photoManager->dictSelection[ids[1]]) << "marks survive the reload";
 }
 
+// The album on screen is deleted elsewhere: the picker falls back to the first album.
+TEST_F(PickerTest, AVanishedVisibleAlbumGivesWayToTheFirst) {
+  importPhotos(2);
+  photos::ObjectPlaceholder trip;
+  ASSERT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
+    trip = r.creationRequestForAssetCollectionWithTitle("Trip");
+    r.addAssets(trip.localIdentifier, {ids[0]});
+  }));
+  show(client);
+  long index = picker->photoManager->findAlbumIndexByName("Trip");
+  ASSERT_GE(index, 0);
+  picker->slideBarView->items()[static_cast<size_t>(index)]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+  idle();
+  ASSERT_EQ(page()->albumModel->getAlbumName(), "Trip");
+  ASSERT_TRUE(library->performChangesAndWait(
+      [&](photos::ChangeRequest& r) { r.deleteAssetCollections({trip.localIdentifier}); }));
+  ASSERT_TRUE(waitFor([&] { return picker->photoManager->findAlbumIndexByName("Trip") < 0; }));
+  idle();
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->albumModel->getAlbumName(), picker->photoManager->getAlbumModelAtIndex(0)->getAlbumName());
+  EXPECT_EQ(page()->collectionView()->numberOfItemsInSection(0), 2);
+}
+
 TEST_F(PickerTest, TopBarCollapsesToItsMinimum) {
   struct Case {
     ui::DeviceProfile profile;
@@ -491,6 +514,22 @@ protected:
   std::optional<testsupport::TestServer> server;
   std::shared_ptr<FakeNetworkMonitor> network = std::make_shared<FakeNetworkMonitor>();
 };
+
+TEST_F(PickerFetchTest, ThreeLocalPhotosNeverShowTheOverlay) {
+  importPhotos(3);
+  show(client);
+  pickAllAndPressDone();
+  bool shown = false;
+  ASSERT_TRUE(waitFor([&] {
+    shown = shown || !picker->viewProgress->isHidden();
+    return !client->handed.empty();
+  }));
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(client->handed[0].size(), 3u);
+  for (const auto& record : client->handed[0]) EXPECT_TRUE(record->getMediaImage());
+  idle();
+  EXPECT_TRUE(picker->addView->isUserInteractionEnabled());
+}
 
 TEST_F(PickerFetchTest, ACloudVideoShowsProgressAndIsHandedOver) {
   cloudVideo("clip.mp4");
