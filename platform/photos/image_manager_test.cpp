@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/queue.h"
 #include "platform/media/composition.h"
+#include "platform/photos/caching_image_manager.h"
 #include "platform/photos/net_cloud_source.h"
 #include "testsupport/media_fixtures.h"
 #include "testsupport/photo_library.h"
@@ -89,6 +90,37 @@ TEST_F(ImageManagerTest, OpportunisticGivesTheThumbnailFirstThenTheFinalImageOnM
   auto cell = request(asset, {260, 260}, options, ImageContentMode::AspectFill);
   ASSERT_EQ(cell.size(), 1u);
   EXPECT_FALSE(cell[0].info.degraded);
+}
+
+// Images are kept by asset, size and mode; the least recently used goes first.
+TEST_F(ImageManagerTest, TheCachingManagerDropsTheLeastRecentlyUsed) {
+  auto caching = CachingImageManager::create(library, 2);
+  manager = caching;
+  std::vector<AssetPtr> assets;
+  for (int i = 0; i < 3; ++i) assets.push_back(importFile(testsupport::jpegWithOrientation("cached", 64, 48, 1)));
+  const core::Size cell{260, 260};
+  auto cache = [&](const AssetPtr& asset) {
+    caching->startCachingImagesForAssets({asset}, cell, ImageContentMode::AspectFill, {});
+    caching->waitUntilCached();
+  };
+  auto image = [&](const AssetPtr& asset, ImageContentMode mode = ImageContentMode::AspectFill) {
+    auto results = request(asset, cell, {}, mode);
+    return results.empty() ? nullptr : results.back().image;
+  };
+  cache(assets[0]);
+  cache(assets[1]);
+  auto first = image(assets[0]);  // a hit: now the most recent
+  ASSERT_TRUE(first);
+  EXPECT_EQ(image(assets[0]), first);
+  EXPECT_NE(image(assets[0], ImageContentMode::AspectFit), first);
+  cache(assets[2]);
+  EXPECT_EQ(caching->cachedImageCount(), 2u);
+  EXPECT_EQ(image(assets[0]), first);
+  EXPECT_NE(image(assets[1]), image(assets[1])) << "the least recently used was dropped";
+  caching->stopCachingImagesForAssets({assets[2]}, cell, ImageContentMode::AspectFill, {});
+  EXPECT_EQ(caching->cachedImageCount(), 1u);
+  caching->stopCachingImagesForAllAssets();
+  EXPECT_EQ(caching->cachedImageCount(), 0u);
 }
 
 TEST_F(ImageManagerTest, HighQualityComesOnAWorkerAndSynchronousBeforeReturning) {
