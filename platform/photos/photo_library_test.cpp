@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
@@ -60,6 +61,33 @@ TEST_F(PhotoLibraryTest, ImportReadsTheContainerNotTheName) {
     EXPECT_EQ(std::min(thumb->pixelWidth(), thumb->pixelHeight()), 260);
     EXPECT_EQ(thumb->pixelWidth() > thumb->pixelHeight(), c.width > c.height);
   }
+}
+
+// The library folder: the command line's --photos, else SONVELLE_PHOTOS, else the home's PhotoLibrary.
+TEST_F(PhotoLibraryTest, TheFolderComesFromTheFlagThenTheEnvironmentThenHome) {
+  const char* saved = std::getenv("SONVELLE_PHOTOS");
+  std::string kept = saved ? saved : "";
+  auto configure = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "sonvelle");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    PhotoLibrary::configure(static_cast<int>(argv.size()), argv.data());
+  };
+  configure({"--photos="});
+  unsetenv("SONVELLE_PHOTOS");
+  EXPECT_EQ(PhotoLibrary::defaultFolder(), core::Paths::home() + "/PhotoLibrary");
+  setenv("SONVELLE_PHOTOS", "/from/env", 1);
+  EXPECT_EQ(PhotoLibrary::defaultFolder(), "/from/env");
+  configure({"--verbose", "--photos", "/from/flag"});
+  EXPECT_EQ(PhotoLibrary::defaultFolder(), "/from/flag");
+  configure({"--photos=/from/equals"});
+  EXPECT_EQ(PhotoLibrary::defaultFolder(), "/from/equals");
+  configure({"--photos="});
+  EXPECT_EQ(PhotoLibrary::defaultFolder(), "/from/env");
+  if (saved)
+    setenv("SONVELLE_PHOTOS", kept.c_str(), 1);
+  else
+    unsetenv("SONVELLE_PHOTOS");
 }
 
 TEST_F(PhotoLibraryTest, AFileThatDoesNotOpenAddsNothing) {
