@@ -871,5 +871,19 @@ TEST_F(PickerTest, CancellingTheCameraPicksNothing) {
   EXPECT_EQ(picker->pickedCount(), 0u);
 }
 
+// On a notch the empty-library panel moves down once; the camera's round trip leaves it there.
+TEST_F(PickerTest, ComingBackFromTheCameraLeavesTheEmptyPanelInPlace) {
+  ui::Device::current().setProfile(ui::DeviceProfile::notchPhone());
+  show(client);
+  ASSERT_FALSE(picker->viewNoPhotos->isHidden());
+  auto placed = picker->viewNoPhotos->frame();
+  tapView(picker->btnCamera);
+  ASSERT_TRUE(waitFor([&] { return cameraShown(); }));
+  cameraScreen()->cancelPressed();
+  ASSERT_TRUE(waitFor([&] { return !picker->presentedViewController(); }));
+  idle();
+  EXPECT_EQ(picker->viewNoPhotos->frame(), placed);
+}
+
 }  // namespace
 }  // namespace snapwell
