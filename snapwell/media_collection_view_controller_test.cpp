@@ -132,6 +132,33 @@ TEST_F(PageTest, TapsAskOnlyWhenSelectingAndRedrawAfterTheDelegate) {
   window->snapshotImage(true, 2)->writePNG(PICKER_PAGE_PNG);
 }
 
+// A change that touches the album shown refetches it and drops the cached thumbnails; any other
+// change only reloads the grid.
+TEST_F(PageTest, ALibraryChangeRefetchesOnlyTheAlbumItTouches) {
+  show();
+  page->imageManager()->waitUntilCached();
+  ASSERT_EQ(page->imageManager()->cachedImageCount(), 3u);
+  auto observer = std::make_shared<testsupport::RecordingChangeObserver>();
+  library->registerChangeObserver(observer);
+  auto apply = [&] {
+    library->waitForObservers();
+    std::lock_guard lock(observer->mutex);
+    page->photoLibraryDidChange(observer->changes.back());
+  };
+  ASSERT_TRUE(library->performChangesAndWait(
+      [](photos::ChangeRequest& r) { r.creationRequestForAssetCollectionWithTitle("Elsewhere"); }));
+  apply();
+  core::Clock::current().runUntilIdle();
+  EXPECT_EQ(page->collectionView()->numberOfItemsInSection(0), 3);
+  EXPECT_EQ(page->imageManager()->cachedImageCount(), 3u);
+
+  importFile(testsupport::jpegWithOrientation("page.jpg", 320, 240, 1), 200);
+  apply();
+  core::Clock::current().runUntilIdle();
+  EXPECT_EQ(page->collectionView()->numberOfItemsInSection(0), 4);
+  EXPECT_EQ(page->imageManager()->cachedImageCount(), 0u);
+}
+
 TEST_F(PageTest, SelectAllStateCountedOnAppearance) {
   for (auto& id : ids) manager->dictSelection[id] = true;
   show();
