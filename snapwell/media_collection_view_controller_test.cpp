@@ -159,6 +159,26 @@ TEST_F(PageTest, ALibraryChangeRefetchesOnlyTheAlbumItTouches) {
   EXPECT_EQ(page->imageManager()->cachedImageCount(), 0u);
 }
 
+// A thumbnail that arrives after its cell was reused for another asset is not shown there.
+TEST_F(PageTest, ALateThumbnailSkipsACellReusedMeanwhile) {
+  show();
+  core::Clock::current().runUntilIdle();
+  auto grid = page->collectionView();
+  auto fresh = [&](int item) {
+    return std::static_pointer_cast<CollectionViewCell>(page->cellForItemAtIndexPath(*grid, {0, item}));
+  };
+  auto reused = fresh(0);  // its thumbnail is on the way
+  reused->prepareForReuse();
+  reused->updateCell(*page->albumModel->getMediaModelAtIndex(1));
+  core::Clock::current().runUntilIdle();
+  page->imageManager()->waitUntilCached();
+  core::Clock::current().runUntilIdle();
+  EXPECT_EQ(reused->imgViewImagIcon->image(), nullptr);
+  auto kept = fresh(2);  // the guard lets a matching result through
+  core::Clock::current().runUntilIdle();
+  EXPECT_NE(kept->imgViewImagIcon->image(), nullptr);
+}
+
 TEST_F(PageTest, SelectAllStateCountedOnAppearance) {
   for (auto& id : ids) manager->dictSelection[id] = true;
   show();
