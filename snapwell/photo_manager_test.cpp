@@ -44,11 +44,12 @@ public:
   bool allow4k = false;
   std::function<void()> duringBuild;  // run once, inside the next catalogue build
 
-private:
   void note(std::string m) {
     std::lock_guard lock(mutex);
     messages.push_back(std::move(m));
   }
+
+private:
   std::mutex mutex;
   std::vector<std::string> messages;
 };
@@ -176,6 +177,23 @@ TEST_F(PhotoManagerTest, AChangeDuringTheFirstBuildIsNotLost) {
   settle();
   EXPECT_GE(manager->findAlbumIndexByName("Late"), 0);
   EXPECT_EQ(delegate->take(), (std::vector<std::string>{"photoLibraryChanged", "hideEmptyMediaWarning"}));
+}
+
+// The catalogue and the album on screen hear of a change before the notification goes out.
+TEST_F(PhotoManagerTest, TheNotificationFollowsTheDelegatesMessages) {
+  auto photo = importFile(ts::jpegWithOrientation("photo", 64, 48, 1));
+  auto manager = PhotoManager::photoManagerWithType(0, delegate);
+  delegate->take();
+  auto token = core::NotificationCenter::defaultCenter().addObserver(
+      kPhotoLibraryDidChangeNotificaion, nullptr, [&](const core::Notification&) { delegate->note("notification"); });
+  importFile(ts::jpegWithOrientation("photo", 64, 48, 1));
+  settle();
+  EXPECT_EQ(delegate->take(), (std::vector<std::string>{"reloadPhotoCollection", "notification"}));
+  createAlbum("New", {photo});
+  settle();
+  EXPECT_EQ(delegate->take(),
+            (std::vector<std::string>{"photoLibraryChanged", "hideEmptyMediaWarning", "notification"}));
+  core::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(PhotoManagerTest, FirstAuthorisationMessageOrders) {
