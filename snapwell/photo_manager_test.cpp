@@ -168,6 +168,22 @@ TEST_F(PhotoManagerTest, ARebuildWithoutVideosPutsCameraRollFirst) {
 }
 
 // The manager watches the library before its first build: a change made meanwhile still arrives.
+// A rebuild does not remember the last build's "Videos": with none now, a user "Camera Roll"
+// goes to the front, not behind the first album.
+TEST_F(PhotoManagerTest, ARebuildForgetsThePreviousVideosAlbum) {
+  auto clip = importFile(ts::indexClip("plain"));
+  auto photo = importFile(ts::jpegWithOrientation("photo", 64, 48, 1));
+  createAlbum("Camera Roll", {photo});
+  auto manager = PhotoManager::photoManagerWithType(0, delegate);
+  EXPECT_EQ(names(*manager), (std::vector<std::string>{"Videos", "Camera Roll", "Recents", "Recently Added"}));
+  ASSERT_TRUE(library->performChangesAndWait([&](photos::ChangeRequest& r) {
+    r.deleteAssets({clip->localIdentifier});
+    r.creationRequestForAssetCollectionWithTitle("Empty");
+  }));
+  settle();
+  EXPECT_EQ(names(*manager), (std::vector<std::string>{"Camera Roll", "Recents", "Recently Added"}));
+}
+
 TEST_F(PhotoManagerTest, AChangeDuringTheFirstBuildIsNotLost) {
   auto clip = importFile(ts::indexClip("plain"));
   delegate->duringBuild = [&] { createAlbum("Late", {clip}); };
