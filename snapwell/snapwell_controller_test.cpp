@@ -564,6 +564,22 @@ TEST_F(PickerFetchTest, WithoutNetworkTheUserMayRetryOnceItIsBack) {
   EXPECT_EQ(client->handed[0].size(), 1u);
 }
 
+TEST_F(PickerFetchTest, AnUnsupportedVideoAloneAsksForAnotherFile) {
+  auto broken = importFile(testsupport::indexClip("picker-broken", {.frames = 40}), 50);
+  std::ofstream(library->pathForFile(broken->originalFile), std::ios::trunc) << std::string(4096, 'x');
+  show(client);
+  pickAllAndPressDone();
+  ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+  EXPECT_EQ(alert()->title(), "Unsupported File!");
+  EXPECT_EQ(alert()->message(), "Please choose another file to continue.");
+  EXPECT_EQ(buttons(), (std::vector<std::string>{"OK"}));
+  alert()->tapAction(0);
+  ASSERT_TRUE(waitFor([&] { return !picker->presentedViewController(); }));
+  idle();
+  EXPECT_TRUE(client->handed.empty());
+  EXPECT_TRUE(picker->addView->isUserInteractionEnabled());
+}
+
 TEST_F(PickerFetchTest, OneOfEachNamesTheInaccessibleFiles) {
   importPhotos(1);
   cloudVideo("offline.mp4");
