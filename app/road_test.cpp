@@ -3,10 +3,12 @@
 // Each step's screen goes to a PNG in ROAD_OUTPUT_DIR for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -318,22 +320,43 @@ const std::vector<std::string> kRoadEvents = {"App_launched",        "Screen hom
                                               "Screen home",         "Project_started",
                                               "Screen editing",      "Screen home"};
 
-// What a person sees of the project's cell: the window drawn, and the share of grey pixels in
-// its thumbnail's area (the play badge in the middle left out). The colour bars' greys turn to
-// the filter's colours, so a filtered picture on top has next to none.
-double visibleGreyShare(ui::Window& window, const ProjectViewCell& cell) {
+// The share of a view's area, as the window draws it, whose pixels `counts` (every second pixel,
+// 2 points in from the edges; those `skip` leaves out are not looked at). Not a number for an empty area, which no
+// check passes.
+double drawnShare(ui::Window& window, const ui::View& view, const std::function<bool(const ui::Color&)>& counts,
+                  const std::function<bool(core::Point, core::Rect)>& skip = nullptr) {
   auto drawn = window.renderImage(1);
-  core::Rect area = cell.imgViewThumbneil->convertRectToView(cell.imgViewThumbneil->bounds(), nullptr);
-  int grey = 0, all = 0;
+  core::Rect area = view.convertRectToView(view.bounds(), nullptr);
+  int hits = 0, all = 0;
   for (int y = int(area.minY()) + 2; y < int(area.maxY()) - 2; y += 2)
     for (int x = int(area.minX()) + 2; x < int(area.maxX()) - 2; x += 2) {
-      if (std::hypot(x - area.center().x, y - area.center().y) < 24) continue;
-      auto c = drawn->pixel(x, y);
-      double r = c.red * 255, g = c.green * 255, b = c.blue * 255;
-      grey += std::abs(r - g) < 10 && std::abs(g - b) < 10 && r > 60;
+      if (skip && skip({double(x), double(y)}, area)) continue;
+      hits += counts(drawn->pixel(x, y));
       ++all;
     }
-  return all ? double(grey) / all : 1;
+  return all ? double(hits) / all : std::nan("");
+}
+
+// What a person sees of the project's cell: the share of grey pixels in its thumbnail's area
+// (the play badge in the middle left out). The colour bars' greys turn to the filter's colours,
+// so a filtered picture on top has next to none.
+double visibleGreyShare(ui::Window& window, const ProjectViewCell& cell) {
+  auto grey = [](const ui::Color& c) {
+    double r = c.red * 255, g = c.green * 255, b = c.blue * 255;
+    return std::abs(r - g) < 10 && std::abs(g - b) < 10 && r > 60;
+  };
+  auto badge = [](core::Point p, core::Rect area) {
+    return std::hypot(p.x - area.center().x, p.y - area.center().y) < 24;
+  };
+  return drawnShare(window, *cell.imgViewThumbneil, grey, badge);
+}
+
+// The share of the editor's player area that is not black: a player that draws the clip fills
+// most of it, a hidden or empty one none.
+double playerPictureShare(ui::Window& window, const ViewController& editor) {
+  return drawnShare(window, *editor.videoPlayer, [](const ui::Color& c) {
+    return std::max({c.red, c.green, c.blue}) > 0.15;
+  });
 }
 
 class Road : public ::testing::Test {
@@ -394,6 +417,10 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   EXPECT_EQ(clip->intFilterCategory, kFilterCategoryIndex);
   EXPECT_EQ(clip->intFilter, kFilterRow);
   EXPECT_TRUE(fs::is_directory(core::Paths::documents() + "/AIEffectResources/" + kEffectFolder));
+  auto newEditor = driver->top<ViewController>();
+  ASSERT_TRUE(newEditor);
+  const double newProjectShare = playerPictureShare(*driver->window(), *newEditor);
+  EXPECT_GT(newProjectShare, 0.5) << "the new project's editor draws its clip";
 
   // 5. Saved at 1080p: the movie in Documents and in the library, the share screen, home.
   ROAD_STEP(driver->saveAt1080p());
@@ -432,6 +459,18 @@ TEST_F(Road, FromAClipToASavedMovieAndBack) {
   ASSERT_TRUE(resumed);
   EXPECT_EQ(resumed->intFilterCategory, kFilterCategoryIndex);
   EXPECT_EQ(resumed->intFilter, kFilterRow);
+  // The resumed editor draws its clip as the new project's did, standing and playing.
+  driver->wait(1.5);
+  driver->snapshot("editor-resumed-later");
+  EXPECT_NEAR(playerPictureShare(*driver->window(), *editor), newProjectShare, 0.1) << "the resumed editor's player";
+  ROAD_STEP(driver->closeEditorHint(*editor));
+  ROAD_STEP(driver->tap(editor->btnPlayVideo, "the editor's play button"));
+  ASSERT_TRUE(editor->boolPlayerPlaying);
+  driver->wait(1.0);
+  driver->snapshot("editor-resumed-playing");
+  EXPECT_GT(editor->avPlayer->currentTime().seconds(), 0.5);
+  EXPECT_NEAR(playerPictureShare(*driver->window(), *editor), newProjectShare, 0.1) << "the resumed editor playing";
+  ROAD_STEP(driver->tap(editor->btnPlayVideo, "the editor's play button"));  // paused again
   ROAD_STEP(driver->backHomeFromEditor());
   EXPECT_LT(visibleGreyShare(*driver->window(), *driver->projectCell(0)), 0.05) << "nothing stale over the cell";
 

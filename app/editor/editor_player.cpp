@@ -259,4 +259,42 @@ void ViewController::dismissVideoPlayerThumb() {
   });
 }
 
+// ---- The home screen's open and close transitions ----
+
+// The thumbnail's landing place: the picture as the player fits it, centred on the player, in the
+// editor's root view (where the animators' container puts the editor).
+std::shared_ptr<TransitioningProperty> ViewController::getToTransitionView() {
+  view()->layoutIfNeeded();
+  auto facade = SNVLDataController::sharedInstance();
+  auto record = std::make_shared<TransitioningProperty>();
+  record->imgToTransition = imageFromPixelBuffer(facade->getFilteredThumbnailFor(facade->getActiveVideoProperty()));
+  record->imgViewTransition = std::make_shared<ui::ImageView>(record->imgToTransition);
+  const core::Size size = record->imgToTransition ? getTargetSizeFor(*record->imgToTransition) : core::Size{};
+  core::Point centre = videoPlayer->center();
+  if (auto* parent = videoPlayer->superview()) centre = parent->convertPointToView(centre, view().get());
+  record->imgViewTransition->setFrame(
+      core::Rect::make(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height));
+  record->imgViewTransition->setContentMode(ui::ContentMode::ScaleAspectFill);
+  record->imgViewTransition->setClipsToBounds(true);
+  record->viewToHidden = videoPlayer;
+  return record;
+}
+
+core::Size ViewController::getTargetSizeFor(const ui::Image& image) const {
+  const core::Size box = videoPlayer->frame().size;
+  const core::Size picture = image.size();
+  if (picture.width <= 0 || picture.height <= 0) return box;
+  const double height = picture.height / picture.width * box.width;
+  if (height <= box.height) return {box.width, height};
+  return {picture.width / picture.height * box.height, box.height};
+}
+
+void ViewController::actionBeforeTransition() {
+  viewTopBar->setAlpha(0);
+  hideVideoPlayerView(true);
+}
+
+// The player was hidden when the project was set; the cover shows it again once it has faded.
+void ViewController::actionAfterTransition() { showVideoPlayerThumb(); }
+
 }  // namespace sonvelle

@@ -1,4 +1,6 @@
 // The editor screen on the virtual clock with real generated clips.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -308,6 +310,64 @@ TEST_F(EditorSave, ResumeRunsOnceWithItsEventsAndTheLastProjectsEndSeekDoesNotRe
 
   editor->btnPlayVideoPressed(nullptr);  // the first play plays from the start
   EXPECT_TRUE(editor->boolPlayerPlaying);
+}
+
+// The share of the player's area, as the window draws it, that is not black.
+double playerPictureShare(ui::Window& window, const PlayerView& player) {
+  auto drawn = window.renderImage(1);
+  const core::Rect area = player.convertRectToView(player.bounds(), nullptr);
+  int lit = 0, all = 0;
+  for (int y = int(area.minY()) + 1; y < int(area.maxY()) - 1; y += 2)
+    for (int x = int(area.minX()) + 1; x < int(area.maxX()) - 1; x += 2) {
+      auto c = drawn->pixel(x, y);
+      lit += std::max({c.red, c.green, c.blue}) > 0.15;
+      ++all;
+    }
+  return all ? double(lit) / all : std::nan("");
+}
+
+// The home screen keeps one editor: a saved project resumed in it after a first one comes in
+// with the open transition, whose end hands the player area from the thumbnail to the player.
+TEST_F(EditorSave, AResumedProjectOpenedWithTheTransitionDrawsItsClipInThePlayer) {
+  openPushed(testsupport::colourBars("bars3.mp4", 320, 180, 3));
+  const double newShare = playerPictureShare(*window, *editor->videoPlayer);
+  ASSERT_GT(newShare, 0.5) << "the new project draws its clip";
+  editor->btnNewVideoPressed(nullptr);
+  settle();
+
+  ProjectManager::shared()->editProject(ProjectManager::shared()->projectAtIndex(0));
+  editor->setProjectStatus(kProjectResume, nullptr);
+  // What the home screen's open animator does around the push.
+  auto record = editor->getToTransitionView();
+  EXPECT_TRUE(record && record->imgToTransition && record->imgViewTransition) << "where the thumbnail lands";
+  if (record && record->imgViewTransition) {
+    EXPECT_EQ(record->viewToHidden, editor->videoPlayer);
+    const core::Rect player = editor->videoPlayer->frame(), landing = record->imgViewTransition->frame();
+    EXPECT_NEAR(landing.size.width, player.size.width, 0.5) << "a wide clip fills the player's width";
+    EXPECT_NEAR(landing.size.height, player.size.width * 180 / 320, 0.5);
+    const core::Point centre =
+        editor->videoPlayer->superview()->convertPointToView(editor->videoPlayer->center(), editor->view().get());
+    EXPECT_NEAR(landing.center().x, centre.x, 0.5);
+    EXPECT_NEAR(landing.center().y, centre.y, 0.5);
+  }
+  editor->actionBeforeTransition();
+  EXPECT_TRUE(editor->videoPlayer->isHidden());
+  EXPECT_EQ(editor->viewTopBar->alpha(), 0);
+  nav->pushViewController(editor, false);
+  settle();
+  editor->actionAfterTransition();
+  settle();
+
+  EXPECT_EQ(editor->projectStatus, kProjectRunning);
+  EXPECT_FALSE(editor->videoPlayer->isHidden());
+  EXPECT_EQ(editor->viewTopBar->alpha(), 1);
+  EXPECT_NEAR(playerPictureShare(*window, *editor->videoPlayer), newShare, 0.05) << "standing";
+  editor->btnPlayVideoPressed(nullptr);
+  core::Clock::current().advance(1.0);
+  core::Clock::current().runUntilIdle();
+  EXPECT_GT(editor->avPlayer->currentTime().seconds(), 0.5);
+  EXPECT_NEAR(playerPictureShare(*window, *editor->videoPlayer), newShare, 0.05) << "playing";
+  EXPECT_TRUE(window->writePNG("editor-resumed.png"));
 }
 
 TEST_F(EditorScreen, SettingsAlertsOpenTheSettingsPageOnlyForTheirSecondButton) {

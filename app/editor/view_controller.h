@@ -286,8 +286,13 @@ public:
 
   // ---- Answers to other screens ----
   void cleanVideoPlayer() override { removeCurrentPlayer(); }
-  std::shared_ptr<TransitioningProperty> getToTransitionView() override { return nullptr; }
-  std::shared_ptr<TransitioningProperty> getFromTransitionView() override { return nullptr; }
+  // The home screen's open and close animators: the thumbnail flies to and from the player, which
+  // is hidden until the thumbnail cover hands over to it after the open.
+  std::shared_ptr<TransitioningProperty> getToTransitionView() override;
+  std::shared_ptr<TransitioningProperty> getFromTransitionView() override { return getToTransitionView(); }
+  void actionBeforeTransition() override;
+  void actionAfterTransition() override;
+  core::Size getTargetSizeFor(const ui::Image& image) const;
   void dismissTutorialViewController() override {}
 
   // ---- Outlets (built by the scene) ----
