@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "app/services/app_bundle.h"
@@ -161,9 +162,19 @@ int runProgram(int argc, char** argv) {
     core::Queue::main().async([delegate, url] { delegate->openURL(ui::Application::shared(), url, {}); });
   }
   if (const char* once = std::getenv("SONVELLE_EXIT_AFTER_FIRST_FRAME"); once && *once == '1') {
-    // The start-up benchmark: draw the first frame of the window, then end.
+    // The start-up benchmark: draw the first frame of the window, then end. The wall-clock time of
+    // that frame goes to SONVELLE_FIRST_FRAME_STAMP when set, so the bench can leave out the
+    // termination that follows.
     core::Queue::main().async([] {
       if (auto* window = ui::Application::shared().keyWindow()) window->renderImage();
+      if (const char* stamp = std::getenv("SONVELLE_FIRST_FRAME_STAMP"); stamp && *stamp) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (FILE* f = std::fopen(stamp, "w")) {
+          std::fprintf(f, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+          std::fclose(f);
+        }
+      }
       ui::Application::shared().terminate();
       core::RunLoop::main().stop();
     });

@@ -18,8 +18,9 @@ using namespace testing;
 constexpr int kGrid = 360;
 const core::Size kGridSize{kGrid, kGrid};
 
-// A mask at the draw size as a mask movie codes it: a block, a disc, a line two pixels wide
-// and a single stray pixel, grey levels with some codec noise below the threshold.
+// A mask at the draw size as a mask movie codes it: a block, a disc, a line two pixels wide,
+// a single stray pixel and a soft edge (a grey ramp through the threshold), with some codec
+// noise below the threshold.
 std::shared_ptr<media::PixelBuffer> maskFixture() {
   auto b = media::PixelBuffer::create(kGrid, kGrid);
   for (int y = 0; y < kGrid; ++y) {
@@ -28,6 +29,7 @@ std::shared_ptr<media::PixelBuffer> maskFixture() {
                     ((x - 250) * (x - 250) + (y - 120) * (y - 120) < 1600) ||
                     (x >= 200 && x < 330 && (y == 290 || y == 291)) || (x == 300 && y == 40);
       uint8_t grey = person ? 250 : static_cast<uint8_t>(hash(x * 977 + y) % 40);  // noise stays under 0.3
+      if (y >= 320 && y < 340 && x >= 20 && x < 275) grey = static_cast<uint8_t>(x - 20);
       uint8_t* p = b->baseAddress() + b->bytesPerRow() * y + 4 * x;
       p[0] = p[1] = p[2] = grey;
       p[3] = 255;

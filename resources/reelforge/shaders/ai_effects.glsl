@@ -91,13 +91,15 @@ uniform float fragmentBuffer1;       // grid width
 uniform float fragmentBuffer2;       // grid height
 void main() {
   vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  float grown = maskValue(fragmentTexture0, uv);
+  // The threshold rises with its input, so the largest tap is thresholded once rather than every
+  // tap: the same shape at a quarter of the cost on a software rasteriser.
+  float grown = texture(fragmentTexture0, uv).r;
   for (int ring = 1; ring <= 4; ++ring) {
     for (int k = 0; k < 12; ++k) {
-      grown = max(grown, maskValue(fragmentTexture0, uv + tapOffset(fragmentBuffer0, ring, k) * px));
+      grown = max(grown, texture(fragmentTexture0, uv + tapOffset(fragmentBuffer0, ring, k) * px).r);
     }
   }
-  color = vec4(1.0, 1.0, 1.0, step(0.5, grown));
+  color = vec4(1.0, 1.0, 1.0, step(0.5, smoothstep(0.3, 0.7, grown)));
 }
 
 //@ fragment alphaControlledIncreaser_fragment
