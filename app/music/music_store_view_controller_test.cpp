@@ -320,26 +320,33 @@ TEST_F(MusicScreen, MyMusic) {
   }
 }
 
-// Only a notch phone moves the collection and the top bar: both start 20 points above the safe
-// top, so the bar's buttons and the first tiles clear the notch, and the collection ends at the
-// safe bottom, above the home indicator. Elsewhere they keep the interface file's frames.
-TEST_F(MusicScreen, CollectionAndTopBarClearTheNotchOnlyOnANotchPhone) {
+// Layout per device. Only a notch phone moves the collection and the top bar: both start 20
+// points above the safe top, so the bar's buttons and the first tiles clear the notch, and the
+// collection ends at the safe bottom, above the home indicator; elsewhere they keep the interface
+// file's frames. Tiles are w x w*24/29 (the fixed ones half as high), and the top bar fades in
+// only past 31 points of scrolling on phones, 39 on pads, and out again at rest.
+TEST_F(MusicScreen, LayoutOnPlainAndNotchPhonesAndPads) {
   struct Case {
     ui::DeviceProfile profile;
     core::Rect collection, topBar;
     double cancelTop;
     bool statusStrip;
+    double tileWidth, recordX, fadeAfter;
   };
   const std::vector<Case> cases = {
-      {ui::DeviceProfile::phone(), core::Rect::make(0, 0, 375, 667), core::Rect::make(0, 0, 375, 64), 20, false},
-      {ui::DeviceProfile::notchPhone(), core::Rect::make(0, 24, 375, 754), core::Rect::make(0, 24, 375, 64), 44, true},
-      {ui::DeviceProfile::pad(), core::Rect::make(0, 0, 1024, 1366), core::Rect::make(0, 0, 1024, 64), 20, false},
+      {ui::DeviceProfile::phone(), core::Rect::make(0, 0, 375, 667), core::Rect::make(0, 0, 375, 64), 20, false,
+       (375 - 42) / 2.0, 14, 31},
+      {ui::DeviceProfile::notchPhone(), core::Rect::make(0, 24, 375, 754), core::Rect::make(0, 24, 375, 64), 44, true,
+       (375 - 42) / 2.0, 14, 31},
+      {ui::DeviceProfile::pad(), core::Rect::make(0, 0, 1024, 1366), core::Rect::make(0, 0, 1024, 64), 20, false,
+       (1024 - 20) / 2.0, 0, 39},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile.name);
     useProfile(c.profile);
     open();
-    EXPECT_EQ(screen->categoryCollectionView->frame(), c.collection);
+    auto& collection = *screen->categoryCollectionView;
+    EXPECT_EQ(collection.frame(), c.collection);
     EXPECT_EQ(screen->viewTopBar->frame(), c.topBar);
     EXPECT_EQ(topInWindow(*screen->btnCancel), c.cancelTop);
     EXPECT_EQ(screen->btnCancel->frame().maxX(), c.topBar.width() - 4);
@@ -347,8 +354,22 @@ TEST_F(MusicScreen, CollectionAndTopBarClearTheNotchOnlyOnANotchPhone) {
     // The pin holds through later passes, and the message follows the collection down.
     screen->view()->setNeedsLayout();
     window->layoutIfNeeded();
-    EXPECT_EQ(screen->categoryCollectionView->frame(), c.collection);
+    EXPECT_EQ(collection.frame(), c.collection);
     EXPECT_GT(screen->viewMsg->frame().minY(), c.collection.minY() + 20 + 64);
+
+    auto tile = collection.cellForItemAtIndexPath(ui::IndexPath::forItem(0, 1));
+    auto record = collection.cellForItemAtIndexPath(ui::IndexPath::forItem(0, 0));
+    ASSERT_TRUE(tile && record);
+    EXPECT_EQ(tile->frame().size, (core::Size{c.tileWidth, c.tileWidth * 24 / 29}));
+    EXPECT_EQ(record->frame().size, (core::Size{c.tileWidth, c.tileWidth * 24 / 29 / 2}));
+    EXPECT_EQ(record->frame().minX(), c.recordX);
+
+    for (auto [offset, alpha] : {std::pair{c.fadeAfter, 0.0}, {c.fadeAfter + 1, 1.0}, {-20.0, 0.0}}) {
+      SCOPED_TRACE(offset);
+      collection.setContentOffset({0, offset}, false);
+      advance(0.5);
+      EXPECT_EQ(screen->viewTopBar->alpha(), alpha);
+    }
     host->dismissViewController(false);
     idle();
   }
