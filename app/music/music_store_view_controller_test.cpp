@@ -375,8 +375,19 @@ TEST_F(MusicScreen, LayoutOnPlainAndNotchPhonesAndPads) {
   }
 }
 
-// The screen at rest and scrolled (top bar shown) on a plain and a notch phone, to look at.
+// The screen at rest and scrolled (top bar shown) on a plain and a notch phone, to look at, with
+// the built bundle's colours and the images of the fixed tiles, the top bar and the cover
+// placeholder.
 TEST_F(MusicScreen, Snapshot) {
+  const fs::path built = fs::path(previousBundle) / "sonvelle";
+  std::error_code ec, copyError;  // without a built bundle the defaults draw
+  fs::create_directories(bundle.path() / "sonvelle/images");
+  fs::copy_file(built / "colors.json", bundle.path() / "sonvelle/colors.json", copyError);
+  for (fs::directory_iterator it(built / "images", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with("Record") || name.starts_with("my_music") || name.starts_with("loader"))
+      fs::copy_file(it->path(), bundle.path() / "sonvelle/images" / name, copyError);
+  }
   core::Value root = core::Value::dictionary();
   root["Tracks"].push_back(category("Chill", 2));
   root["Tracks"].push_back(category("Energetic", 4));
