@@ -35,6 +35,9 @@ target_sources(sonvelle_music PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/music_non_category_cell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_category_collection_view_cell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_category_section_header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/notch_safe_area_pin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_store_top_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_store_collection_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_store_view_controller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_store_my_music.cpp)
 target_link_libraries(sonvelle_music PUBLIC platform_musiclibrary)

@@ -126,6 +126,15 @@ TEST_F(TrackDownload, FailuresCarryTheSystemCodeAndLeaveNoFile) {
   EXPECT_EQ(cancelled->error->code, -999);
   EXPECT_EQ(downloader->bgDownload(), ui::BackgroundTaskInvalid);
 
+  // A body cut short is a lost connection, and the bytes that came are not kept as a track.
+  server->control("/_control/reset");
+  server->control("/_control/set?path=/contents/tracks/Happy%2520Songs/Sunny%2520Day.mp3&drop=100000&times=1");
+  auto truncated = start(sunnyDay());
+  ASSERT_TRUE(truncated->error);
+  EXPECT_EQ(truncated->error->code, -1005);
+  EXPECT_FALSE(truncated->location);
+  EXPECT_TRUE(documentsFiles().empty());
+
   server->stop();
   auto gone = start(sunnyDay());
   ASSERT_TRUE(gone->error);
@@ -137,9 +146,10 @@ TEST_F(TrackDownload, FailuresCarryTheSystemCodeAndLeaveNoFile) {
 TEST_F(TrackDownload, HostileAddressesAreRefusedBeforeAnythingIsWritten) {
   const std::string prefix = contentPrefix();
   ASSERT_EQ(prefix, server->url("/contents/"));
-  for (const std::string& address : {trackAddress(defaultTracksBaseURL(), "../../..", "x.mp3"),
-                                     trackAddress(defaultTracksBaseURL(), "Happy Songs", "../../../x.mp3"),
-                                     std::string("http://elsewhere.test/contents/tracks/a/b.mp3"), prefix}) {
+  for (const std::string& address :
+       {trackAddress(defaultTracksBaseURL(), "../../..", "x.mp3"),
+        trackAddress(defaultTracksBaseURL(), "Happy Songs", "../../../x.mp3"),
+        std::string("http://elsewhere.test/contents/tracks/a/b.mp3"), prefix, prefix + "/tmp/x.mp3"}) {
     SCOPED_TRACE(address);
     EXPECT_FALSE(localRelativePath(address));
     auto outcome = start(address);

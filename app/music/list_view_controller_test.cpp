@@ -1,5 +1,6 @@
 // The track list on the virtual clock: the row state machine, which player a row plays, the
-// loop at 99 %, and "Use" of a local track and of one that downloads behind the overlay.
+// loop at 99 %, and "Use" of a local track and of one that downloads behind the overlay, with
+// the failures of real transfers from the loopback server.
 #include "app/music/list_view_controller.h"
 #include "app/music/default_list_view_controller.h"
 
@@ -24,6 +25,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/test_support.h"
+#include "testsupport/main_queue_wait.h"
 #include "testsupport/media_fixtures.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_server.h"
@@ -355,6 +357,82 @@ TEST_F(TrackList, CancellingTheDownloadFadesTheOverlayWithoutAlert) {
   EXPECT_EQ(overlay->view()->superview(), nullptr);
   EXPECT_EQ(nav->presentedViewController(), nullptr);
   EXPECT_EQ(nav->topViewController(), list.get());
+}
+
+// Real transfers from the loopback server: an error page never reaches the delegate as a track;
+// with 40 MiB free it reads as short storage; a cancel in the middle of a slow transfer says
+// nothing; a server that is gone says "No Internet!". None leaves a file in Documents.
+TEST_F(TrackList, DownloadFailuresAgainstTheServer) {
+  auto server = testsupport::TestServer::start(bundle.str() + "/content");
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(core::writeFileAtomically(home.file("settings.json"),
+                                        R"({"content_server_url": ")" + server->url("/") + R"("})"));
+  core::Settings::resetForTesting();
+  // A list opened after the setting takes its addresses from the server.
+  nav->popViewController(false);
+  list = ListViewController::initWithCategoryNo(0);
+  list->delegate = delegate;
+  nav->pushViewController(list, false);
+  idle();
+  ASSERT_TRUE(list->trackAddressOfRow(1).starts_with(server->url("/contents/tracks/")));
+  list->selectedCellIndex = 1;  // as after a preview; the transfer is the only traffic
+
+  struct Case {
+    const char* what;
+    std::string rule;  // for the track's path on the server
+    uint64_t freeMiB;
+    bool cancelMidway, serverGone;
+    std::optional<std::string> title;
+  };
+  const std::vector<Case> cases = {
+      {"a missing file", "status=404", 5000, false, false, std::nullopt},
+      {"an error page while 40 MiB are free", "status=500", 40, false, false, "Not Enough Storage!"},
+      {"cancelled midway", "stall=8000", 5000, true, false, std::nullopt},
+      {"the server gone", "", 5000, false, true, "No Internet!"},
+  };
+  // Bytes of every file below Documents, partial ones included.
+  auto documentsBytes = [] {
+    uintmax_t bytes = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(core::Paths::documents(), ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file()) bytes += it->file_size();
+    return bytes;
+  };
+  auto downloader = ContentDownloader::sharedInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->control("/_control/reset");
+    // The control query is decoded once, hence "%2520" for the path's "%20".
+    if (!c.rule.empty())
+      server->control("/_control/set?path=/contents/tracks/Happy%2520Songs/Good%2520Mood.mp3&" + c.rule);
+    if (c.serverGone) server->stop();
+    uint64_t freeBytes = c.freeMiB << 20;
+    downloader->setSpaceReader(
+        [freeBytes](const std::string&) -> std::expected<ContentDownloader::FileSystemSpace, core::Error> {
+          return ContentDownloader::FileSystemSpace{freeBytes * 2, freeBytes};
+        });
+    auto client = std::make_shared<SignallingHTTPClient>();
+    auto ended = client->ended.get_future();
+    downloader->setHTTPClient(client);
+
+    list->btnUseMusicAction();
+    auto overlay = list->downloadOverlay;
+    ASSERT_TRUE(overlay);
+    if (c.cancelMidway) {
+      ASSERT_TRUE(testsupport::drainMainQueueUntil([&] { return documentsBytes() > 0; }));
+      overlay->btnCancelPressed();
+    }
+    ASSERT_TRUE(testsupport::await(ended));
+    idle();
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(nav->presentedViewController());
+    EXPECT_EQ(alert ? std::optional<std::string>(alert->title()) : std::nullopt, c.title);
+    if (alert) nav->dismissViewController(false);
+    advance(0.8);  // the overlay fades and leaves the window
+    EXPECT_EQ(overlay->view()->superview(), nullptr);
+    EXPECT_TRUE(delegate->picks.empty());
+    EXPECT_EQ(nav->topViewController(), list.get());
+    EXPECT_EQ(documentsBytes(), 0u);
+  }
 }
 
 // The bundle-track list over the same catalogue: two of the category's files ship in the bundle.

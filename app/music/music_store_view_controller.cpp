@@ -34,7 +34,11 @@ void MusicStoreViewController::registerScene() {
       kStoryboard, kIdentifier, [](ui::Storyboard&) { return std::make_shared<MusicStoreViewController>(); }, true);
 }
 
-MusicStoreViewController::MusicStoreViewController() { setTitle("MusicStore Screen"); }
+MusicStoreViewController::MusicStoreViewController() {
+  setTitle("MusicStore Screen");
+  setViewLoader(
+      [](ui::ViewController& screen) { return static_cast<MusicStoreViewController&>(screen).loadInterface(); });
+}
 
 MusicStoreViewController::~MusicStoreViewController() {
   for (auto token : observers_) core::NotificationCenter::defaultCenter().removeObserver(token);
@@ -44,12 +48,15 @@ bool MusicStoreViewController::isPad() const {
   return ui::Device::current().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
 }
 
-void MusicStoreViewController::loadView() {
+std::shared_ptr<ui::View> MusicStoreViewController::loadInterface() {
   auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
   root->setBackgroundColor(AppBundle::color("Color_Background").value_or(ui::Color::whiteColor()));
+  core::Rect bounds = root->bounds();
+  double width = bounds.size.width;
   auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
-  categoryCollectionView = std::make_shared<ui::CollectionView>(root->bounds(), layout);
+  categoryCollectionView = std::make_shared<MusicStoreCollectionView>(bounds, layout);
   categoryCollectionView->setBackgroundColor(ui::Color::clearColor());
+  categoryCollectionView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   viewMsg = std::make_shared<ui::View>();
   auto message = std::make_shared<ui::Label>();
   message->setText("More music is on its way.");
@@ -57,20 +64,29 @@ void MusicStoreViewController::loadView() {
   message->setTextColor(ui::Color::grayColor());
   message->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
   viewMsg->addSubview(message);
-  viewTopBar = std::make_shared<ui::View>();
+  // The top bar and its content, laid out for the screen's width; the bar keeps its height.
+  viewTopBar = std::make_shared<MusicStoreTopBar>(core::Rect::make(0, 0, width, kTopBarHeight));
+  viewTopBar->setAutoresizingMask(ui::FlexibleWidth);
   viewTopBar->setAlpha(0);
   blurTopBar = std::make_shared<ui::VisualEffectView>(ui::BlurEffectStyle::Light);
-  lblTopBarTitle = std::make_shared<ui::Label>();
+  blurTopBar->setFrame(viewTopBar->bounds());
+  blurTopBar->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  lblTopBarTitle = std::make_shared<ui::Label>(core::Rect::make(90, 20, width - 180, 44));
+  lblTopBarTitle->setAutoresizingMask(ui::FlexibleWidth);
   lblTopBarTitle->setFont(ui::Font::boldSystemFont(18));
   lblTopBarTitle->setTextAlignment(ui::TextAlignment::Center);
   viewTopBar->addSubview(blurTopBar);
   viewTopBar->addSubview(lblTopBarTitle);
   btnCancel = ui::Button::buttonWithType(ui::ButtonType::Custom);
+  btnCancel->setFrame(core::Rect::make(width - 84, 20, 80, 44));
+  btnCancel->setAutoresizingMask(ui::FlexibleLeftMargin);
   btnCancel->setTitle("Cancel", ui::ControlStateNormal);
   btnCancel->setTitleColor(kAccent, ui::ControlStateNormal);
   viewTopBar->addSubview(btnCancel);
   btnRecord = ui::Button::buttonWithType(ui::ButtonType::Custom);
+  btnRecord->setFrame(core::Rect::make(4, 20, 44, 44));
   imgRecord = std::make_shared<ui::ImageView>(AppBundle::image("Record"));
+  imgRecord->setFrame(core::Rect::make(12, 28, 28, 28));
   imgRecord->setContentMode(ui::ContentMode::ScaleAspectFit);
   viewTopBar->addSubview(imgRecord);
   viewTopBar->addSubview(btnRecord);
@@ -79,7 +95,7 @@ void MusicStoreViewController::loadView() {
   for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{categoryCollectionView, viewMsg, viewTopBar,
                                                                  viewTopStatusBarArea})
     root->addSubview(v);
-  setView(root);
+  return root;
 }
 
 void MusicStoreViewController::viewDidLoad() {
@@ -144,21 +160,17 @@ void MusicStoreViewController::viewWillAppear(bool) {
   categoryCollectionView->reloadData();
 }
 
-void MusicStoreViewController::viewWillLayoutSubviews() {
-  core::Rect b = view()->bounds();
-  categoryCollectionView->setFrame(b);
-  viewTopBar->setFrame(core::Rect::make(0, 0, b.size.width, kTopBarHeight));
-  blurTopBar->setFrame(viewTopBar->bounds());
-  lblTopBarTitle->setFrame(core::Rect::make(90, 20, b.size.width - 180, 44));
-  btnCancel->setFrame(core::Rect::make(b.size.width - 84, 20, 80, 44));
-  imgRecord->setFrame(core::Rect::make(12, 28, 28, 28));
-  btnRecord->setFrame(core::Rect::make(4, 20, 44, 44));
+// The collection and the top bar lie where the interface file put them, or where they pinned
+// themselves on a notch phone; what sits on them follows here, once they are placed.
+void MusicStoreViewController::viewDidLayoutSubviews() {
+  double width = view()->bounds().size.width;
   bool notch = DeviceDetector::isNotchIPhone();
   viewTopStatusBarArea->setHidden(!notch);
-  viewTopStatusBarArea->setFrame(core::Rect::make(0, 0, b.size.width, notch ? 44 : 0));
+  viewTopStatusBarArea->setFrame(core::Rect::make(0, 0, width, notch ? 44 : 0));
   // The message sits below the fixed tiles.
-  double fixedBottom = getCollectionViewInset().top + (isPad() ? 80 : 64) + getCellSize().height / 2 + 28;
-  viewMsg->setFrame(core::Rect::make(0, fixedBottom + 20, b.size.width, 60));
+  double fixedBottom = categoryCollectionView->frame().minY() + getCollectionViewInset().top + (isPad() ? 80 : 64) +
+                       getCellSize().height / 2 + 28;
+  viewMsg->setFrame(core::Rect::make(0, fixedBottom + 20, width, 60));
 }
 
 // Refreshing ------------------------------------------------------------------------------

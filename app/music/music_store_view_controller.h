@@ -7,6 +7,8 @@
 #include "app/music/list_view_controller.h"
 #include "app/music/list_view_delegate.h"
 #include "app/music/music_category_section_header.h"
+#include "app/music/music_store_collection_view.h"
+#include "app/music/music_store_top_bar.h"
 #include "app/music/music_search_view_controller.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/value.h"
@@ -43,10 +45,9 @@ public:
   bool shouldShowItunesSearch() const { return shouldShowItunesSearch_; }
   std::shared_ptr<ListViewController> listViewController() const { return listViewController_; }
 
-  void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewWillLayoutSubviews() override;
+  void viewDidLayoutSubviews() override;
   bool prefersStatusBarHidden() const override { return true; }
 
   void backAction();
@@ -110,8 +111,8 @@ public:
   std::shared_ptr<ui::ImageView> tempView;
 
   // Outlets
-  std::shared_ptr<ui::CollectionView> categoryCollectionView;
-  std::shared_ptr<ui::View> viewTopBar;
+  std::shared_ptr<MusicStoreCollectionView> categoryCollectionView;
+  std::shared_ptr<MusicStoreTopBar> viewTopBar;
   std::shared_ptr<ui::Label> lblTopBarTitle;
   std::shared_ptr<ui::VisualEffectView> blurTopBar;
   std::shared_ptr<ui::Button> btnCancel;
@@ -125,6 +126,8 @@ public:
   std::shared_ptr<musiclibrary::MediaPickerController> mediaPicker;
 
 private:
+  // The screen's interface file: its views and outlets, woken once the tree is whole.
+  std::shared_ptr<ui::View> loadInterface();
   bool isPad() const;
   std::string cancelTitle() const { return isFromNewProjectStart_ ? "Skip" : "Cancel"; }
   void openCategory(int index);

@@ -1,5 +1,6 @@
 // The music screen: "Skip", the message for a short catalogue, reload on a catalogue update,
-// "Record", and "My Music" from access to the pick, with the 4 s watchdog.
+// "Record", "My Music" from access to the pick, with the 4 s watchdog, and its place below the
+// notch.
 #include "app/music/music_store_view_controller.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,13 @@ protected:
     return std::dynamic_pointer_cast<ui::AlertController>(vc.presentedViewController());
   }
   int categoryTiles() { return screen->categoryCollectionView->numberOfItemsInSection(1); }
+  // A full-screen window on another device, hosting the screen from then on.
+  void useProfile(const ui::DeviceProfile& profile) {
+    ui::Device::current().setProfile(profile);
+    host = std::make_shared<ui::ViewController>();
+    makeWindow(host);
+  }
+  double topInWindow(ui::View& view) { return view.convertRectToView(view.bounds(), nullptr).minY(); }
 
   testsupport::TempDir bundle{"musicscreen-bundle"};
   testsupport::TempDir home{"musicscreen-home"};
@@ -312,14 +320,91 @@ TEST_F(MusicScreen, MyMusic) {
   }
 }
 
+// Layout per device. Only a notch phone moves the collection and the top bar: both start 20
+// points above the safe top, so the bar's buttons and the first tiles clear the notch, and the
+// collection ends at the safe bottom, above the home indicator; elsewhere they keep the interface
+// file's frames. Tiles are w x w*24/29 (the fixed ones half as high), and the top bar fades in
+// only past 31 points of scrolling on phones, 39 on pads, and out again at rest.
+TEST_F(MusicScreen, LayoutOnPlainAndNotchPhonesAndPads) {
+  struct Case {
+    ui::DeviceProfile profile;
+    core::Rect collection, topBar;
+    double cancelTop;
+    bool statusStrip;
+    double tileWidth, recordX, fadeAfter;
+  };
+  const std::vector<Case> cases = {
+      {ui::DeviceProfile::phone(), core::Rect::make(0, 0, 375, 667), core::Rect::make(0, 0, 375, 64), 20, false,
+       (375 - 42) / 2.0, 14, 31},
+      {ui::DeviceProfile::notchPhone(), core::Rect::make(0, 24, 375, 754), core::Rect::make(0, 24, 375, 64), 44, true,
+       (375 - 42) / 2.0, 14, 31},
+      {ui::DeviceProfile::pad(), core::Rect::make(0, 0, 1024, 1366), core::Rect::make(0, 0, 1024, 64), 20, false,
+       (1024 - 20) / 2.0, 0, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile.name);
+    useProfile(c.profile);
+    open();
+    auto& collection = *screen->categoryCollectionView;
+    EXPECT_EQ(collection.frame(), c.collection);
+    EXPECT_EQ(screen->viewTopBar->frame(), c.topBar);
+    EXPECT_EQ(topInWindow(*screen->btnCancel), c.cancelTop);
+    EXPECT_EQ(screen->btnCancel->frame().maxX(), c.topBar.width() - 4);
+    EXPECT_EQ(screen->viewTopStatusBarArea->isHidden(), !c.statusStrip);
+    // The pin holds through later passes, and the message follows the collection down.
+    screen->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(collection.frame(), c.collection);
+    EXPECT_GT(screen->viewMsg->frame().minY(), c.collection.minY() + 20 + 64);
+
+    auto tile = collection.cellForItemAtIndexPath(ui::IndexPath::forItem(0, 1));
+    auto record = collection.cellForItemAtIndexPath(ui::IndexPath::forItem(0, 0));
+    ASSERT_TRUE(tile && record);
+    EXPECT_EQ(tile->frame().size, (core::Size{c.tileWidth, c.tileWidth * 24 / 29}));
+    EXPECT_EQ(record->frame().size, (core::Size{c.tileWidth, c.tileWidth * 24 / 29 / 2}));
+    EXPECT_EQ(record->frame().minX(), c.recordX);
+
+    for (auto [offset, alpha] : {std::pair{c.fadeAfter, 0.0}, {c.fadeAfter + 1, 1.0}, {-20.0, 0.0}}) {
+      SCOPED_TRACE(offset);
+      collection.setContentOffset({0, offset}, false);
+      advance(0.5);
+      EXPECT_EQ(screen->viewTopBar->alpha(), alpha);
+    }
+    host->dismissViewController(false);
+    idle();
+  }
+}
+
+// The screen at rest and scrolled (top bar shown) on a plain and a notch phone, to look at, with
+// the built bundle's colours and the images of the fixed tiles, the top bar and the cover
+// placeholder.
 TEST_F(MusicScreen, Snapshot) {
+  const fs::path built = fs::path(previousBundle) / "sonvelle";
+  std::error_code ec, copyError;  // without a built bundle the defaults draw
+  fs::create_directories(bundle.path() / "sonvelle/images");
+  fs::copy_file(built / "colors.json", bundle.path() / "sonvelle/colors.json", copyError);
+  for (fs::directory_iterator it(built / "images", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with("Record") || name.starts_with("my_music") || name.starts_with("loader"))
+      fs::copy_file(it->path(), bundle.path() / "sonvelle/images" / name, copyError);
+  }
   core::Value root = core::Value::dictionary();
   root["Tracks"].push_back(category("Chill", 2));
   root["Tracks"].push_back(category("Energetic", 4));
-  open(true);
-  source->push(root);
-  advance(0.3);
-  window->snapshotImage(true, 1)->writePNG(std::string(SONVELLE_BINARY_DIR) + "/music-screen.png");
+  for (const auto& profile : {ui::DeviceProfile::phone(), ui::DeviceProfile::notchPhone()}) {
+    useProfile(profile);
+    open(true);
+    source->push(root);
+    advance(0.3);
+    std::string stem = std::string(SONVELLE_BINARY_DIR) + "/music-screen-" + profile.name;
+    window->snapshotImage(true, 1)->writePNG(stem + ".png");
+    screen->categoryCollectionView->setContentOffset({0, 60}, false);
+    advance(0.5);
+    EXPECT_EQ(screen->viewTopBar->alpha(), 1);
+    window->snapshotImage(true, 1)->writePNG(stem + "-scrolled.png");
+    host->dismissViewController(false);
+    idle();
+  }
 }
 
 }  // namespace
