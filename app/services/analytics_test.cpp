@@ -12,6 +12,7 @@
 #include "app/services/services_test_fixture.h"
 #include "app/services/snvl_feature_events.h"
 #include "app/services/snvl_save_events.h"
+#include "platform/cloud/analytics.h"
 #include "platform/core/user_defaults.h"
 
 namespace {
@@ -235,6 +236,23 @@ TEST_F(Analytics, ConfigurationFileFollowsTheReceipt) {
   EXPECT_TRUE(AnalyticConfig::openURL("sonvelle://open?campaign=x"));
   EXPECT_EQ(analytics->openedURLs, std::vector<std::string>{"sonvelle://open?campaign=x"});
   AnalyticConfig::resetForTesting();
+}
+
+// The app's own client hands every event, already normalised, to the platform's analytics.
+TEST_F(Analytics, TheCloudClientPassesEventsToThePlatformAnalytics) {
+  auto recorder = std::make_shared<cloud::AnalyticsRecorder>();
+  cloud::Analytics::setSinkForTesting(recorder);
+  EventTracker::setClient(nullptr);  // back to the app's client
+  EventTracker::tagEvent("Clicked", {{"screen name", "home"}, {"button name", "create new"}});
+  EventTracker::tagEvent("MS OPENED");
+  EventTracker::tagScreen("Top Hits");
+  EXPECT_TRUE(AnalyticConfig::openURL("sonvelle://open"));  // the URL handler keeps nothing
+  using Event = cloud::AnalyticsRecorder::Event;
+  EXPECT_EQ(recorder->events(),
+            (std::vector<Event>{{"Clicked", {{"screen_name", "home"}, {"button_name", "create_new"}}},
+                                {"MS_OPENED", {}},
+                                {"screen_view", {{"screen_name", "Top Hits"}}}}));
+  cloud::Analytics::setSinkForTesting(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Designable buttons and views: follow-up steps, gradients by pixel, touch dimming by
 // injected touches, the image-above-title insets and the fixed-purpose views.
+#include "app/services/app_bundle.h"
 #include "app/services/custom_label.h"
 #include "app/services/mrw_designable_button.h"
 #include "app/services/mrw_designable_vertical_button.h"
@@ -186,6 +187,14 @@ TEST_F(Designables, ThemeTileMarksItsSelection) {
   auto title = tile->ttBtn->titleColorForState(ui::ControlStateNormal);
   ASSERT_TRUE(title);
   EXPECT_TRUE(near(title->resolved(ui::UserInterfaceStyle::Light), Color::fromHex("1C1C1E"), 1e-6));
+
+  // Without the named colour the title goes back to the button's default, not the selection's white.
+  Color::clearNamedTable();
+  tile->markToolAsSelected(true);
+  tile->markToolAsSelected(false);
+  EXPECT_EQ(tile->ttBtn->titleColorForState(ui::ControlStateNormal),
+            ui::Button().titleColorForState(ui::ControlStateNormal));
+  EXPECT_TRUE(AppBundle::loadColors());
 }
 
 }  // namespace

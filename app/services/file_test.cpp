@@ -27,6 +27,13 @@ TEST_F(Files, WriteReplacesReadReturnsAndCopyNeedsASource) {
   File missing((home / "missing.bin").string());
   EXPECT_FALSE(copy.writeFrom(missing, 4096));
   EXPECT_EQ(copy.read(), Bytes{9});
+
+  // A folder cannot be read: it is not an empty file, and copying from it fails.
+  std::filesystem::create_directories(home / "folder");
+  File folder((home / "folder").string());
+  EXPECT_FALSE(folder.read());
+  EXPECT_FALSE(copy.writeFrom(folder, 4096));
+  EXPECT_EQ(copy.read(), Bytes{9});
 }
 
 TEST_F(Files, DeleteRemovesFoldersWholeAndAnswersNoForNothing) {

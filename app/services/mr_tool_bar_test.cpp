@@ -104,6 +104,8 @@ TEST_F(ToolBars, ZeroDivisorsOrMissingFilesAddNoTools) {
     EXPECT_TRUE(MRToolBar::make(R::make(0, 0, 375, 60))->items().empty()) << zero;
     EXPECT_EQ(logLines.size(), 1u);
   }
+  write("MRToolBarSettingInfo", "{\"toolBarHeight\": 60,");
+  EXPECT_TRUE(MRToolBar::make(R::make(0, 0, 375, 60))->items().empty());  // malformed settings
   write("MRToolBarSettingInfo", kWorkedExample);
   write("MRToolBarAllToolInfo", "[{\"title\": ");
   EXPECT_TRUE(MRToolBar::make(R::make(0, 0, 375, 60))->items().empty());

@@ -5,6 +5,7 @@
 #include "app/services/resettable_shared.h"
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/log.h"
+#include "platform/core/user_defaults.h"
 #include "platform/core/uuid.h"
 #include "platform/ui/application.h"
 
@@ -89,6 +90,13 @@ void ProjectManager::removeProjectAtIndex(int64_t index) {
   project->remove();
   // Without an active project the background save cannot write records for a deleted one.
   removeFromList(project);
+}
+
+bool ProjectManager::isFirstTimeLaunched() {
+  auto& defaults = core::UserDefaults::standard();
+  bool asked = defaults.boolForKey("FirstTime");
+  defaults.setBool("FirstTime", true);
+  return !asked;
 }
 
 void ProjectManager::updateCurrentProjectPosition() {

@@ -45,6 +45,8 @@ public:
   void checkSaveElements();
   void updateRequriedElements();                     // rebuilds every listed project's clip thumbnails
   static bool isProjectValid(const core::URL& url);  // the asset has a video track
+  // YES only the first time it is asked in the installation's life (user default "FirstTime").
+  static bool isFirstTimeLaunched();
   int32_t getResumableStatusForSelectedProject();
   void appEnteredBackground(const core::Notification& notification);
 

@@ -6,6 +6,7 @@
 #include "app/services/project_manager.h"
 #include "app/services/project_store_test_fixture.h"
 #include "app/services/snvl_data_controller.h"
+#include "platform/core/user_defaults.h"
 #include "platform/ui/application.h"
 
 namespace sonvelle {
@@ -43,6 +44,13 @@ TEST_F(ProjectStoreTest, ProjectsAreListedNewestFirstAndTheFrontOneStaysFirstAft
   manager()->saveCurrentProject();
   reopen();
   EXPECT_EQ(manager()->projectAtIndex(0)->guid(), olderGuid);
+}
+
+TEST_F(ProjectStoreTest, FirstTimeLaunchedAnswersYesOnce) {
+  EXPECT_TRUE(ProjectManager::isFirstTimeLaunched());
+  EXPECT_FALSE(ProjectManager::isFirstTimeLaunched());
+  // On disk, so the next run of the app answers NO as well.
+  EXPECT_TRUE(core::UserDefaults(core::UserDefaults::standard().path()).boolForKey("FirstTime"));
 }
 
 TEST_F(ProjectStoreTest, RemovingSavesTheDeletionThenDeletesTheFilesAndClearsTheActiveProject) {

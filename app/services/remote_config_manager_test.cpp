@@ -148,4 +148,31 @@ TEST_F(RemoteConfig, CloudClientActivatesWhatItFetchedAndKeepsValuesOnFailure) {
   EXPECT_EQ(cloudClient.configValue("review_position").intValue(), 5);  // the active values stay
 }
 
+TEST_F(RemoteConfig, SwitchReadsWhatThePeerServedOnceRefreshed) {
+  auto server = testsupport::TestServer::start(home.string());
+  ASSERT_TRUE(server);
+  auto cloudClient = std::make_shared<CloudRemoteConfigClient>(std::make_shared<cloud::RemoteConfig>(
+      cloud::RemoteConfig::Configuration{.documentURL = server->url("/remote-config.json")}));
+  cloudClient->setConfigSettings(RemoteConfigSettings{.minimumFetchInterval = 0});
+  manager().setRemoteConfig(cloudClient);
+  auto refresh = [&] {
+    auto done = std::make_shared<std::promise<bool>>();
+    manager().refreshConfig([done](bool ok) { done->set_value(ok); });
+    auto answer = done->get_future();
+    return testsupport::await(answer) && answer.get();
+  };
+  struct Case {
+    const char* served;
+    bool on;
+  } cases[] = {{"1", true}, {"0", false}, {"2", false}, {"1.5", true}, {"\"1\"", true}};
+  for (const auto& c : cases) {
+    std::ofstream(home / "remote-config.json") << R"({"first_launch_picker_show": )" << c.served << "}";
+    ASSERT_TRUE(refresh()) << c.served;  // activated by the time the completion runs
+    EXPECT_EQ(manager().showPickerOnFirstLaunch(), c.on) << c.served;
+  }
+  std::ofstream(home / "remote-config.json") << R"({"first_launch_picker_show": 0)";
+  EXPECT_FALSE(refresh());
+  EXPECT_TRUE(manager().showPickerOnFirstLaunch());  // a failed fetch keeps the active value
+}
+
 }  // namespace

@@ -20,6 +20,12 @@ void fail(Error* error, int64_t code, std::string message) {
 }  // namespace
 
 std::optional<std::string> readFile(const std::string& path, Error* error) {
+  // A folder opens as a stream and reads as nothing at all, which would pass for an empty file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    fail(error, EISDIR, "cannot read " + path + ": it is a folder");
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     fail(error, errno ? errno : ENOENT, "cannot open " + path);
