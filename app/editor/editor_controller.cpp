@@ -32,8 +32,10 @@ ViewController::~ViewController() {
 }
 
 void ViewController::viewDidLoad() {
-  ui::ViewController::viewDidLoad();
+  // The scene stands in for the interface file, whose outlets are connected before loading
+  // ends: the base's first theme pass paints them.
   buildScene();
+  ThemeSupportedViewController::viewDidLoad();
   dataCntl = reelforge::DataController::sharedInstance();
   observeApplication();
   checkThirdOnboardAtLoad();
@@ -76,6 +78,7 @@ void ViewController::viewWillAppear(bool animated) {
   backPressed = false;
   ui::ViewController::viewWillAppear(animated);
   startCurrentProject();
+  downBottomPanel();
   if (needShowFirstOnBoard) {
     needShowFirstOnBoard = false;
     checkForFirstOnboard();
@@ -85,6 +88,8 @@ void ViewController::viewWillAppear(bool animated) {
 void ViewController::viewDidAppear(bool animated) {
   ui::ViewController::viewDidAppear(animated);
   events->tagEvent("Screen", {{"NAME", "editing"}});
+  downBottomPanel();
+  sizeTopBar = viewTopBar->frame().size;
   if (avPlayer) avPlayer->seekToTime(timeLastSeek, core::Time::zero(), core::Time::zero(), nullptr);
 }
 

@@ -171,8 +171,9 @@ void ViewController::checkMusicProperty() {
 }
 
 void ViewController::adjustMusicPanel() {
-  // The action panel keeps its phone layout. The add-music area stands where the first row
-  // goes, so it shows only while there is no track (the tools' button stays).
+  adjustActionPanel();
+  // The add-music area stands where the first row goes, so it shows only while there is no
+  // track (the tools' button stays).
   if (auto area = viewScrollAudioEditing->subviewWithTag(music_rows::kAddMusicAreaTag))
     area->setHidden(dataCntl->getMusicPropertyCount() > 0);
 }

@@ -4,7 +4,6 @@
 #include "app/editor/view_controller.h"
 #include "app/editor/text_button.h"
 #include "app/editor/audio_editing_view_controller.h"
-#include "app/services/app_bundle.h"
 #include "app/services/app_info.h"
 #include "platform/ui/storyboard.h"
 
@@ -130,14 +129,9 @@ void ViewController::buildScene() {
   viewScrollAudioEditing->addSubview(emptyArea);
   viewScrollAudioEditing->addSubview(addMusicArea);
 
-  // The loop pattern's tile, 40 pt high like a row.
-  loopImage = AppBundle::image("m_loop_background");
-
   viewEditMusicContainer = std::make_shared<ui::View>(core::Rect::make(0, toolsY, W, kToolsHeight));
   viewAddMusicGradient = std::make_shared<ui::View>(core::Rect::make(0, 0, W, 8));
   btnAddMusic = textButton("+ Music", core::Rect::make(12, 8, 100, 40));
-  btnAddMusic->setBackgroundColor(rgb(255, 106, 32));
-  btnAddMusic->setCornerRadius(20);
   btnAddMusicLarge = textButton("", addMusicArea->frame());
   btnEditVideo = textButton("Trim", core::Rect::make(W - 210, 8, 64, 40));
   btnFilters = textButton("Filters", core::Rect::make(W - 142, 8, 64, 40));

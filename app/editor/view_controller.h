@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "app/editor/shell_contract.h"
 #include "app/services/media.h"
 #include "app/services/player_view.h"
+#include "app/services/theme_supported_view_controller.h"
 #include "app/services/view_controller_protocol.h"
+#include "platform/core/error.h"
 #include "platform/core/time.h"
 #include "platform/core/timer.h"
 #include "platform/media/player.h"
@@ -33,6 +36,7 @@
 namespace reelforge {
 class DataController;
 class VideoCompositionProperty;
+class VideoProperty;
 }  // namespace reelforge
 
 namespace sonvelle {
@@ -67,7 +71,7 @@ enum ProjectStatus : int64_t { kProjectNew = 0, kProjectResume = 1, kProjectRunn
 
 // The main editor screen: player, reel, audio rows and the tools of one project. One instance
 // lives for the whole process; every project resets it through setProjectStatus.
-class ViewController : public ui::ViewController,
+class ViewController : public ThemeSupportedViewController,
                        public ui::ScrollViewDelegate,
                        public ui::AlertViewDelegate,
                        public VEditToolContainerDelegate,
@@ -103,6 +107,8 @@ public:
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillLayoutSubviews() override;
+  void viewDidLayoutSubviews() override;
+  ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
 
   // ---- Project flow ----
   void saveCurrentProgress();
@@ -275,7 +281,29 @@ public:
   bool isOnBoardShowing() const;
   void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
 
+  // ---- Appearance, bottom panel and the trimmed-clip hand-back ----
+  // The base's theme step, then the music button's and strip's gradients, the loop tile and
+  // the rows, which carry the theme's colours.
+  void updateCurrentTheme() override;
+  void paintAddMusicGradient();
+  // The rows' content height, then the panel's layout.
+  void downBottomPanel();
+  // The tools strip stands on the window's bottom inset; the rows fill the space above it.
+  void adjustActionPanel();
+  // A screen that trims the clip in place hands the record back here. An empty or inverted
+  // trim is refused and leaves the project as it was.
+  std::expected<void, core::Error> setTrimmedVideoProperty(const std::shared_ptr<reelforge::VideoProperty>& clip);
+  void videoTrimmingCanceled();
+  std::shared_ptr<ui::View> viewPadBlurPanel, viewPadBlurAbove;  // pad only; absent on phones
+  core::Size sizeTopBar;                                         // recorded when the screen has appeared
+
   // ---- Alerts and utilities ----
+  core::Size getTopBarSize() const;
+  static void resizeLayer(ui::Layer& layer, core::Size size);
+  static void moveLayer(ui::Layer& layer, core::Point point);
+  // Pops the view in: from nothing past full size and back.
+  static void addSubviewWithBounce(const std::shared_ptr<ui::View>& view);
+  void waitToDismiss();
   static constexpr int kAlbumPermissionAlertTag = 1234;
   static constexpr int kMicrophoneAlertTag = 12321;
   void showAlbumPermissionAlert();

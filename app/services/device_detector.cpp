@@ -11,13 +11,13 @@ namespace {
 
 constexpr double kStatusBarHeight = 20;
 
-ui::Window* appWindow() {
+}  // namespace
+
+ui::Window* DeviceDetector::appWindow() {
   auto& app = ui::Application::shared();
   if (auto delegate = app.delegate(); delegate && delegate->window) return delegate->window.get();
   return app.keyWindow();
 }
-
-}  // namespace
 
 bool DeviceDetector::isNotchIPhone() {
   ui::Window* window = appWindow();
