@@ -35,9 +35,15 @@ function(sonvelle_test)
     set(T_LABELS unit)
   endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS "${T_LABELS}"
     ENVIRONMENT "SONVELLE_BUNDLE_DIR=${SONVELLE_BUNDLE_DIR}"
     DISCOVERY_TIMEOUT 60)
+  # Labels are set by a file of our own that ctest reads after the discovered tests: passed
+  # through gtest_discover_tests, a list of labels ("unit;tsan") reaches ctest as its first
+  # label only, and `ctest -L tsan` would find nothing.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+  file(WRITE ${labels_file}
+    "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # sonvelle_database_fragment(target): `target` writes a fragment of the content mirror's

@@ -11,7 +11,8 @@
 
 namespace testsupport {
 
-std::optional<TestServer> TestServer::start(const std::string& root, const std::string& database) {
+std::optional<TestServer> TestServer::start(const std::string& root, const std::string& database,
+                                            const std::string& tlsPem) {
   // The system interpreter: a version manager's shim on PATH can take seconds to start.
   std::error_code ec;
   std::string python = std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
@@ -20,12 +21,20 @@ std::optional<TestServer> TestServer::start(const std::string& root, const std::
     args.push_back("--database");
     args.push_back(database);
   }
+  if (!tlsPem.empty()) {
+    args.push_back("--tls");
+    args.push_back(tlsPem);
+  }
   auto child = ChildServer::start(args);
   if (!child) return std::nullopt;
-  return TestServer(std::move(*child));
+  return TestServer(std::move(*child), !tlsPem.empty());
 }
 
-std::string TestServer::url(const std::string& path) const { return child_.baseUrl() + path; }
+std::string TestServer::url(const std::string& path) const {
+  std::string base = child_.baseUrl();
+  if (tls_) base.replace(0, base.find(':'), "https");
+  return base + path;
+}
 
 // A plain HTTP/1.0 GET over a socket: the control calls must not depend on the client under test.
 std::string TestServer::control(const std::string& pathAndQuery) const {

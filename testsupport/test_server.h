@@ -15,10 +15,13 @@ namespace testsupport {
 
 class TestServer {
 public:
-  // Serves the files below `root`; `database` (a JSON file) seeds the realtime database.
-  static std::optional<TestServer> start(const std::string& root, const std::string& database = "");
+  // Serves the files below `root`; `database` (a JSON file) seeds the realtime database. With
+  // `tlsPem` (a certificate and its key in one PEM file) it speaks HTTPS only, and the control
+  // calls below do not reach it.
+  static std::optional<TestServer> start(const std::string& root, const std::string& database = "",
+                                         const std::string& tlsPem = "");
 
-  std::string url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
+  std::string url(const std::string& path) const;  // "http(s)://127.0.0.1:<port>" + path
   // GET of a control URL, e.g. "/_control/set?path=/f&drop=1000"; the answer's body.
   std::string control(const std::string& pathAndQuery) const;
   int hits(const std::string& path) const;  // GET requests of the path so far
@@ -27,8 +30,9 @@ public:
   void stop() { child_.stop(); }
 
 private:
-  explicit TestServer(ChildServer child) : child_(std::move(child)) {}
+  TestServer(ChildServer child, bool tls) : child_(std::move(child)), tls_(tls) {}
   ChildServer child_;
+  bool tls_ = false;
 };
 
 // Waits for a future that a callback fulfils (real transfers on loopback; nothing sleeps).

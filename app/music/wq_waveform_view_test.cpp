@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "app/music/waveform_reducer.h"
+#include "platform/core/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/test_support.h"
 #include "platform/ui/touch_injection.h"
+#include "testsupport/media_fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace sonvelle {
 namespace {
@@ -203,6 +212,87 @@ TEST_F(WaveformViewTest, ScrubbingMovesTheHighlightEnd) {
   ui::TouchInjector::wait(1);
   fingers.tap({30, 50});
   EXPECT_EQ(view->highlightedSamples(), (WQSampleRange{0, 41000}));
+}
+
+struct LoadRecorder : WQWaveformViewDelegate {
+  std::vector<std::string> calls;
+  void waveformViewWillLoad(WQWaveformView&) override { calls.push_back("willLoad"); }
+  void waveformViewDidLoad(WQWaveformView&) override { calls.push_back("didLoad"); }
+  void waveformViewWillRender(WQWaveformView&) override { calls.push_back("willRender"); }
+  void waveformViewDidRender(WQWaveformView&) override { calls.push_back("didRender"); }
+};
+
+// Painted pixels in one image column.
+int painted(const ui::Image& image, int x) {
+  int n = 0;
+  for (int y = 0; y < image.pixelHeight(); ++y) n += image.pixel(x, y).alpha > 0.5;
+  return n;
+}
+
+// Loads and renders run on real workers: real time passes while the main queue is served.
+bool waitOnWorkers(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    core::Clock::current().runUntilIdle();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A real file through the whole view: two URLs set in a row load only the last, whose render
+// (the whole file, three times the view's width and twice its height) shows the tone loud and
+// the silence flat; a file that is not audio loads nothing and renders nothing.
+TEST_F(WaveformViewTest, ARealFileLoadsTheLastURLAndRendersItsWaveform) {
+  const std::string song =
+      testsupport::sound("view-tone-silence-tone.mp3", "if(between(t\\,1\\,2)\\,0\\,0.5*sin(2*PI*440*t))", 3.0, 44100);
+  const std::string other = testsupport::sound("view-other.mp3", "0.5*sin(2*PI*220*t)", 1.0, 44100);
+  ASSERT_FALSE(song.empty());
+  ASSERT_FALSE(other.empty());
+  auto recorder = std::make_shared<LoadRecorder>();
+  view->delegate = recorder;
+  auto finished = [&] {
+    return !view->loadingInProgress() && !view->renderingInProgress() && view->imageView()->image();
+  };
+
+  view->setAudioURL(core::URL::fileURL(other));
+  view->setAudioURL(core::URL::fileURL(song));
+  ASSERT_TRUE(waitOnWorkers([&] {
+    view->layoutIfNeeded();
+    return finished();
+  }));
+  ASSERT_TRUE(view->audioContext());
+  EXPECT_EQ(view->audioContext()->audioURL(), core::URL::fileURL(song));
+  EXPECT_NEAR(static_cast<double>(view->totalSamples()) / 44100, 3.0, 0.01);
+  EXPECT_EQ(view->zoomSamples(), (WQSampleRange{0, view->totalSamples()}));
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"willLoad", "willLoad", "didLoad", "willRender", "didRender"}));
+
+  auto image = view->imageView()->image();
+  const double scale = view->screenScale();
+  // floor(300 x 3) points of columns asked for; whole groups of samples per column, so the
+  // leftover samples add columns.
+  const int64_t samples = view->totalSamples() * view->audioContext()->channelCount();
+  const int64_t perColumn = WaveformReducer::samplesPerColumn(view->audioContext()->channelCount(),
+                                                              view->totalSamples(), std::floor(300 * 3 * scale));
+  EXPECT_EQ(image->pixelWidth(), (samples + perColumn - 1) / perColumn);
+  EXPECT_EQ(image->pixelHeight(), static_cast<int>(200 * scale));
+  EXPECT_EQ(view->imageView()->frame(), core::Rect::make(0, 0, 300, 100));
+  const int w = image->pixelWidth();
+  EXPECT_GT(painted(*image, w / 6), image->pixelHeight() / 2);  // 0.5 s: -6 dB of a 50 dB range
+  EXPECT_LE(painted(*image, w / 2), 2);                         // 1.5 s: silence at the floor
+  EXPECT_GT(painted(*image, w * 5 / 6), image->pixelHeight() / 2);
+  EXPECT_FALSE(view->renderForCurrentAssetFailed());
+
+  const std::string text = (testsupport::processDir() / "not-audio.mp3").string();
+  { std::ofstream(text) << "not a song"; }
+  recorder->calls.clear();
+  view->setAudioURL(core::URL::fileURL(text));
+  ASSERT_TRUE(waitOnWorkers([&] { return !view->loadingInProgress(); }));
+  view->layoutIfNeeded();
+  EXPECT_FALSE(view->audioContext());
+  EXPECT_FALSE(view->imageView()->image());
+  EXPECT_FALSE(view->inProgressWaveformRenderOperation());
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"willLoad", "didLoad"}));
 }
 
 }  // namespace

@@ -29,14 +29,18 @@ std::function<std::shared_ptr<RemoteConfigClient>()>& factorySlot() {
   return slot;
 }
 
+std::shared_ptr<RemoteConfigClient>& sharedSlot() {
+  static std::shared_ptr<RemoteConfigClient> shared;
+  return shared;
+}
+
 // The service's shared instance: made once per process by the factory.
 std::shared_ptr<RemoteConfigClient> sharedClient() {
   std::lock_guard lock(factoryMutex);
-  static std::shared_ptr<RemoteConfigClient> shared;
+  auto& shared = sharedSlot();
   if (!shared) {
     auto& factory = factorySlot();
-    shared = factory ? factory()
-                     : std::make_shared<CloudRemoteConfigClient>();
+    shared = factory ? factory() : std::make_shared<CloudRemoteConfigClient>();
   }
   return shared;
 }
@@ -74,6 +78,11 @@ void RemoteConfigManager::setClientFactory(std::function<std::shared_ptr<RemoteC
 }
 
 void RemoteConfigManager::resetForTesting() {
+  {
+    // The next enable makes the shared instance again, through the factory a test has set.
+    std::lock_guard lock(factoryMutex);
+    sharedSlot().reset();
+  }
   remoteConfig_.reset();
   expirationDuration_ = 0;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "platform/core/settings.h"
 #include "platform/net/curl_http_client.h"
 #include "platform/net/local_mirror.h"
+#include "testsupport/run.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/test_server.h"
 
@@ -80,6 +82,14 @@ protected:
     auto hook = onFirstProgress ? std::function<void()>([&] { onFirstProgress(*task); }) : std::function<void()>();
     task = client_.downloadTask(request, callbacks(outcome, done, hook));
     return run(task, outcome, done);
+  }
+
+  Outcome downloadTo(const Request& request, const std::string& destination) {
+    auto outcome = std::make_shared<Outcome>();
+    std::promise<void> done;
+    auto calls = callbacks(outcome, done);
+    calls.destination = [destination](const Response&) { return destination; };
+    return run(client_.downloadTask(request, calls), outcome, done);
   }
 
   Outcome resume(const ResumeData& data) {
@@ -249,6 +259,104 @@ TEST_F(DownloadTest, FileURLsAreServedOnlyBeneathTheMirror) {
     EXPECT_EQ(outcome.error->kind(), kind);
     EXPECT_TRUE(leftovers().empty());
   }
+}
+
+// A tiny file system of its own, so a download can fill it. Mounting needs CAP_SYS_ADMIN.
+class SmallDisk {
+public:
+  explicit SmallDisk(std::string path) : path_(std::move(path)) {
+    fs::create_directories(path_);
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// A disk that fills mid-way and a body over the size cap both end in their error, with nothing
+// at the destination and no partial file left to hold the space.
+TEST_F(DownloadTest, AFullDiskOrABodyOverTheCapLeavesNothing) {
+  fs::create_directories(root_.path() / "home");
+  ASSERT_TRUE(core::writeFileAtomically(root_.file("home/settings.json"), R"({"download_size_cap_bytes": 100000})"));
+  core::Settings::resetForTesting();
+  Outcome capped = download(Request(at("/big.bin")));
+  ASSERT_TRUE(capped.error);
+  EXPECT_EQ(capped.error->kind(), ErrorKind::TooLarge);
+  EXPECT_FALSE(capped.file);
+  EXPECT_TRUE(leftovers().empty());
+  fs::remove(root_.file("home/settings.json"));
+  core::Settings::resetForTesting();
+
+  SmallDisk disk(root_.file("small"));
+  if (!disk.mounted()) GTEST_SKIP() << "no permission to mount a small file system";
+  Outcome full = downloadTo(Request(at("/big.bin")), root_.file("small/dest.bin"));
+  ASSERT_TRUE(full.error);
+  EXPECT_EQ(full.error->kind(), ErrorKind::NoSpace) << full.error->error.describe();
+  EXPECT_EQ(systemErrorCode(*full.error), 28);
+  EXPECT_FALSE(full.file);
+  EXPECT_FALSE(full.error->resumeData);
+  EXPECT_TRUE(fs::is_empty(root_.path() / "small"));
+}
+
+// Redirects are followed between http(s) addresses only: one to a file: URL is refused before
+// anything is read, and a loop ends in an error.
+TEST_F(DownloadTest, RedirectsAreFollowedOnlyToWebAddresses) {
+  ASSERT_TRUE(core::writeFileAtomically(root_.file("secret.txt"), "secret"));
+  std::string fileURL = core::URL::fileURL(root_.file("secret.txt")).absoluteString();
+  struct Case {
+    const char* path;
+    std::string location;
+    std::optional<ErrorKind> error;
+  };
+  const Case cases[] = {
+      {"/moved.bin", "/big.bin", std::nullopt},
+      {"/absolute.bin", server_->url("/big.bin"), std::nullopt},
+      {"/to-file.bin", fileURL, ErrorKind::Refused},
+      {"/loop.bin", "/loop.bin", ErrorKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    fs::remove(root_.file("dest.bin"));
+    server_->control(std::string("/_control/set?path=") + c.path + "&location=" + c.location);
+    Outcome outcome = download(Request(at(c.path)));
+    if (!c.error) {
+      ASSERT_FALSE(outcome.error) << outcome.error->error.describe();
+      EXPECT_EQ(outcome.response.status, 200);
+      EXPECT_EQ(*core::readFile(root_.file("dest.bin")), payload_);
+      continue;
+    }
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), *c.error) << outcome.error->error.describe();
+    EXPECT_TRUE(leftovers().empty());
+  }
+}
+
+// The peer's certificate is checked: a server whose certificate no authority signed is refused
+// and nothing it sends is kept.
+TEST_F(DownloadTest, AnUntrustedCertificateIsRefused) {
+  std::string pem = root_.file("server.pem");
+  ASSERT_EQ(testsupport::run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                              "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1", "-keyout", pem, "-out", root_.file("cert.pem")}),
+            0);
+  {
+    std::string key = *core::readFile(pem);
+    ASSERT_TRUE(core::writeFileAtomically(pem, *core::readFile(root_.file("cert.pem")) + key));
+  }
+  auto tls = testsupport::TestServer::start(root_.file("files"), "", pem);
+  ASSERT_TRUE(tls);
+  ASSERT_TRUE(tls->url("/").starts_with("https://"));
+  Outcome outcome = download(Request(*core::URL::fromString(tls->url("/big.bin"))));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->kind(), ErrorKind::CannotConnect) << outcome.error->error.describe();
+  EXPECT_EQ(systemErrorCode(*outcome.error), -1004);
+  EXPECT_FALSE(outcome.file);
+  EXPECT_TRUE(leftovers().empty());
 }
 
 }  // namespace

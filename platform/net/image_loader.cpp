@@ -1,6 +1,8 @@
 #include "platform/net/image_loader.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "platform/core/file_io.h"
 #include "platform/core/log.h"
@@ -36,6 +38,27 @@ ImageLoader::ImageLoader(Configuration configuration) : configuration_(std::move
 
 std::string ImageLoader::diskPath(const std::string& key) const {
   return configuration_.diskFolder + "/" + fileNameOf(key);
+}
+
+// Least recently used first: a read touches its file's time.
+void ImageLoader::pruneDisk() const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<std::tuple<fs::file_time_type, uintmax_t, fs::path>> files;
+  uintmax_t total = 0;
+  for (const auto& entry : fs::directory_iterator(configuration_.diskFolder, ec)) {
+    if (!entry.is_regular_file(ec) || entry.path().extension() != ".img") continue;
+    uintmax_t size = entry.file_size(ec);
+    if (ec) continue;
+    files.emplace_back(entry.last_write_time(ec), size, entry.path());
+    total += size;
+  }
+  if (total <= configuration_.diskBytes) return;
+  std::sort(files.begin(), files.end());
+  for (const auto& [time, size, path] : files) {
+    if (total <= configuration_.diskBytes) break;
+    if (fs::remove(path, ec)) total -= size;
+  }
 }
 
 std::shared_ptr<const LoadedImage> ImageLoader::cachedImage(const core::URL& url) {
@@ -112,6 +135,8 @@ void ImageLoader::fetch(const std::string& key, const core::URL& url, float prio
     if (auto bytes = core::readFile(path)) {
       auto image = decodeImage(core::Data(bytes->begin(), bytes->end()));
       if (image) {
+        std::error_code touched;
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), touched);
         core::Queue::main().async([this, key, image = *image] { finish(key, image, std::nullopt); });
         return;
       }
@@ -130,7 +155,9 @@ void ImageLoader::fetch(const std::string& key, const core::URL& url, float prio
         if (decoded) {
           image = *decoded;
           core::Error writeError;
-          if (!core::writeFileAtomically(path, body, &writeError))
+          if (core::writeFileAtomically(path, body, &writeError))
+            pruneDisk();
+          else
             core::log("ImageLoader: not cached: {}", writeError.message);
         } else {
           failure = makeTaskError(ErrorKind::Other, decoded.error().message);

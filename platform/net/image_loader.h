@@ -34,6 +34,8 @@ public:
     std::shared_ptr<HTTPClient> client;  // null: the process's client
     std::string diskFolder;              // empty: <Caches>/images
     size_t memoryBytes = size_t(64) << 20;
+    // The disk cache keeps the most recently used files within this many bytes.
+    size_t diskBytes = size_t(256) << 20;
   };
 
   static ImageLoader& shared();
@@ -58,6 +60,7 @@ private:
   void finish(const std::string& key, std::shared_ptr<const LoadedImage> image, std::optional<TaskError> error);
   void remember(const std::string& key, std::shared_ptr<const LoadedImage> image);
   std::string diskPath(const std::string& key) const;
+  void pruneDisk() const;
 
   Configuration configuration_;
   uint64_t nextToken_ = 1;

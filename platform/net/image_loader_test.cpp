@@ -105,5 +105,42 @@ TEST_F(ImageLoaderTest, FailuresGiveNoImageAndAreRetriedOnlyWhenAsked) {
   EXPECT_FALSE(fs::exists(dir_.file("cache")) && !fs::is_empty(dir_.file("cache")));
 }
 
+// The disk cache stays within its size by dropping the least recently used file: one read from
+// disk since it was written keeps a file longer than a newer one nobody read.
+TEST_F(ImageLoaderTest, TheDiskCacheDropsTheLeastRecentlyUsedFileOverItsSize) {
+  for (const char* name : {"c.png", "d.png"}) {
+    std::string made =
+        testsupport::fixture(name, {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-vf",
+                                    "noise=alls=40:all_seed=" + std::to_string(name[0]), "-frames:v", "1"});
+    ASSERT_FALSE(made.empty());
+    fs::copy_file(made, dir_.path() / "files" / name);
+  }
+  auto sizeOf = [&](const char* name) { return fs::file_size(dir_.path() / "files" / name); };
+  const size_t cap = sizeOf("a.png") + sizeOf("c.png") + sizeOf("d.png") - 1;  // any two fit, not three
+  auto loadOnce = [&](const char* path) {
+    ImageLoader loader({.client = client_, .diskFolder = dir_.file("cache"), .diskBytes = cap});
+    int cell = 0;
+    std::vector<Delivery> got;
+    loader.load(&cell, at(path), {}, into(got));
+    EXPECT_TRUE(waitFor([&] { return got.size() == 1; }));
+    EXPECT_TRUE(!got.empty() && got[0].image) << path;
+    core::Clock::current().runUntilIdle();
+  };
+  loadOnce("/a.png");
+  loadOnce("/c.png");
+  loadOnce("/a.png");  // from disk: now the more recently used
+  loadOnce("/d.png");  // over the size: c goes
+  size_t onDisk = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "cache"))
+    if (entry.path().extension() == ".img") onDisk += entry.file_size();
+  EXPECT_LE(onDisk, cap);
+  loadOnce("/a.png");
+  loadOnce("/d.png");
+  loadOnce("/c.png");
+  EXPECT_EQ(server_->hits("/a.png"), 1);
+  EXPECT_EQ(server_->hits("/d.png"), 1);
+  EXPECT_EQ(server_->hits("/c.png"), 2);
+}
+
 }  // namespace
 }  // namespace net

@@ -83,6 +83,24 @@ TEST_F(EffectSelectorFrames, HistoryCopiesHaveTheSmallerRenderSize) {
   EXPECT_EQ(selector.getPrevTextureAt(1)->maskTexture->height(), 640);
 }
 
+// A frame whose history copy cannot be made (here: a render size without area) is left out of
+// the history with a log line; the entries before it stay, and the next frame joins them.
+TEST_F(EffectSelectorFrames, AFrameWithoutAHistoryCopyIsLeftOutAndTheHistoryGoesOn) {
+  const int64_t clone = rawValue(EffectType::clone);
+  apply(clone, 0);
+  apply(clone, 1);
+  VideoEditingConstants::setVideoRenderSize({0, 0});
+  lines.clear();
+  apply(clone, 2);
+  EXPECT_TRUE(logged("Frame at 0.067 s left out of the effect history: no copy could be made"));
+  EXPECT_EQ(selector.historySize(), 2);
+  VideoEditingConstants::setVideoRenderSize({64, 36});
+  apply(clone, 3);
+  EXPECT_EQ(selector.historySize(), 3);
+  EXPECT_EQ(timeAt(1), 3);
+  EXPECT_EQ(timeAt(2), 1);
+}
+
 TEST_F(EffectSelectorFrames, DispatchDrawsOrLogsTheMissingImage) {
   struct Row {
     int64_t effect;

@@ -11,11 +11,14 @@ is set through the control URLs (all GET, answers JSON):
   /_control/set?path=/f&throttle=B        at most B body bytes per second
   /_control/set?path=/f&noranges=1        ignore Range and If-Range
   /_control/set?path=/f&etag=V            use V as the ETag
+  /_control/set?path=/f&location=U        answer 302 with U (a path or a whole URL) as Location
   /_control/set?...&times=K               the rule holds for K requests, then goes (default: always)
   /_control/hits?path=/f                  {"hits": number of GET requests of the path}
   /_control/query?path=/f                 {"query": the last GET's query as sent, "params": its
                                           parameters decoded, each a list of values}
   /_control/reset                         drop every rule and count
+With --tls PEM (a certificate and its key) the server speaks HTTPS only; the control URLs then
+need TLS too.
 The realtime database lives under /db/: GET /db/<path>.json answers the value at the path;
 with "Accept: text/event-stream" it streams: a "put" of the whole value at the path, then one
 "put" or "patch" event per change below it ({"path": relative path, "data": value}).
@@ -121,7 +124,7 @@ class Handler(BaseHTTPRequestHandler):
         query = {k: v[-1] for k, v in urllib.parse.parse_qs(url.query).items()}
         if url.path == "/_control/set":
             path = query.pop("path", "/")
-            rule = {k: (v if k == "etag" else int(v)) for k, v in query.items()}
+            rule = {k: (v if k in ("etag", "location") else int(v)) for k, v in query.items()}
             with LOCK:
                 RULES[path] = rule
             return self.send_json({"ok": True})
@@ -220,6 +223,12 @@ class Handler(BaseHTTPRequestHandler):
         rule = take_rule(url.path)
         if "status" in rule:
             return self.send_error_page(rule["status"], head)
+        if "location" in rule:
+            self.send_response(302)
+            self.send_header("Location", rule["location"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         local = os.path.realpath(os.path.join(self.server.root, urllib.parse.unquote(url.path).lstrip("/")))
         if not local.startswith(self.server.root + os.sep) or not os.path.isfile(local):
             return self.send_error_page(404, head)
@@ -306,18 +315,32 @@ class Handler(BaseHTTPRequestHandler):
         self.dispatch("PATCH")
 
 
+class Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that gives up mid-request (a cap, a cancel, a refused certificate) is expected.
+        if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--database")
+    parser.add_argument("--tls")
     args = parser.parse_args()
     if args.database:
         with open(args.database) as f:
             DB["root"] = json.load(f)
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.root = os.path.realpath(args.root)
+    if args.tls:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 
