@@ -97,12 +97,12 @@ void AIEffectViewModel::download(std::function<void(bool)> completion) {
     if (completion) completion(true);
     return;
   }
-  if (downloader->isDownloading()) {
-    // Another record of the address started it: follow it from here on.
-    if (!joined_ && downloadURL) {
-      joined_ = true;
-      startTransfer(std::move(completion));
-    }
+  // This record's work (the hop to the transfer, the transfer, the unpack) still runs: the tap
+  // adds nothing. A transfer stopped for the background is continued by a new start below.
+  if (joined_ && !downloader->shouldResumeDownload()) return;
+  // Another record of the address started it: follow it from here on, unpack included.
+  if (!joined_ && downloadURL && startTransfer(completion, true)) {
+    joined_ = true;
     return;
   }
   auto& connection = wickbase::MRWInternetConnection::sharedInstance();
@@ -125,11 +125,15 @@ void AIEffectViewModel::download(std::function<void(bool)> completion) {
   });
 }
 
-void AIEffectViewModel::startTransfer(std::function<void(bool)> completion) {
+bool AIEffectViewModel::startTransfer(std::function<void(bool)> completion, bool joinOnly) {
   auto self = shared_from_this();
-  downloader->start(
-      *downloadURL, [self](float fraction) { self->onProgress(fraction); },
-      [self, completion](bool succeeded) { self->onTransferEnded(succeeded, completion); });
+  ThemeDownloader::Progress progress = [self](float fraction) { self->onProgress(fraction); };
+  ThemeDownloader::Completion ended = [self, completion](bool succeeded) {
+    self->onTransferEnded(succeeded, completion);
+  };
+  if (joinOnly) return downloader->join(*downloadURL, std::move(progress), std::move(ended));
+  downloader->start(*downloadURL, std::move(progress), std::move(ended));
+  return true;
 }
 
 void AIEffectViewModel::onProgress(float fraction) {

@@ -71,7 +71,9 @@ public:
 
 private:
   AIEffectViewModel(Description description, std::shared_ptr<ThemeDownloader> downloader);
-  void startTransfer(std::function<void(bool)> completion);
+  // Starts or joins the address's transfer; with joinOnly, only joins work already running
+  // (false when there is none).
+  bool startTransfer(std::function<void(bool)> completion, bool joinOnly = false);
   void onProgress(float fraction);
   void onTransferEnded(bool succeeded, const std::function<void(bool)>& completion);
   bool installFromArchive() const;
@@ -81,7 +83,9 @@ private:
 
   const core::URL resourceFolder_;  // fixed at creation: the renderer's queue reads it per frame
   std::function<void()> downloadUpdate_;
-  bool joined_ = false;  // main thread: this record's observers are on the running transfer
+  // Main thread: from the tap until the work reports (and while a transfer stopped for the
+  // background may report again), this record's observers are on the address's transfer.
+  bool joined_ = false;
 };
 
 }  // namespace sonvelle

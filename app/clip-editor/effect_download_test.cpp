@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <random>
 
@@ -80,8 +83,11 @@ TEST_F(EffectDownloadTest, TapDownloadsUnpacksAndMarksInstalled) {
   serveArchive("glow.zip", 64 * 1024);
   auto effect = record("glow.zip");
   auto result = tap(effect);
+  auto twice = std::make_shared<Tap>();
+  effect->download([twice](bool ok) { twice->completions.push_back(ok); });  // before the work has begun
   ASSERT_TRUE(waitFor([&] { return !result->completions.empty(); }));
   EXPECT_EQ(result->completions, std::vector<bool>{true});
+  EXPECT_TRUE(twice->completions.empty()) << "the repeated tap neither fetched nor unpacked again";
   EXPECT_GE(result->updates, 2) << "progress, then the end";
   EXPECT_TRUE(fs::exists(folder() + "/glow_0001.png"));
   const std::string key = server_->url("/glow.zip");
@@ -160,6 +166,44 @@ TEST_F(EffectDownloadTest, TwoRecordsOfOneAddressShareOneTransfer) {
   EXPECT_GE(more->updates, 1);
   EXPECT_EQ(server_->hits("/glow.zip"), 1);
   EXPECT_TRUE(fs::exists(folder() + "/noise.bin"));
+}
+
+TEST_F(EffectDownloadTest, TapsWhileTheArchiveUnpacksStartNoSecondTransfer) {
+  serveArchive("glow.zip", 64 * 1024);
+  auto effect = record("glow.zip");
+  // An observer told before the record holds the end of the transfer open: the window after the
+  // archive has arrived and before it is unpacked.
+  struct Hold {
+    std::atomic<bool> entered{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool let = false;
+    void go() {
+      if (!std::exchange(let, true)) release.set_value();
+    }
+    ~Hold() { go(); }
+  };
+  auto hold = std::make_shared<Hold>();
+  effect->downloader->start(*effect->downloadURL, {}, [hold](bool) {
+    hold->entered = true;
+    hold->released.wait_for(std::chrono::seconds(20));
+  });
+  auto first = tap(effect);
+  ASSERT_TRUE(waitFor([&] { return hold->entered.load(); }));
+  EXPECT_TRUE(effect->downloader->isFinishing());
+  auto again = tap(effect);
+  auto rebuilt = record("glow.zip");  // the catalogue rebuilt its records meanwhile
+  EXPECT_EQ(rebuilt->downloader, effect->downloader);
+  auto other = tap(rebuilt);
+  hold->go();
+  ASSERT_TRUE(waitFor([&] { return !first->completions.empty() && !other->completions.empty(); }));
+  EXPECT_EQ(first->completions, std::vector<bool>{true});
+  EXPECT_EQ(other->completions, std::vector<bool>{true}) << "joined the ended transfer";
+  EXPECT_TRUE(again->completions.empty());
+  EXPECT_EQ(server_->hits("/glow.zip"), 1);
+  EXPECT_TRUE(effect->isInstalled());
+  EXPECT_TRUE(fs::exists(folder() + "/noise.bin"));
+  EXPECT_FALSE(effect->downloader->isFinishing());
 }
 
 TEST_F(EffectDownloadTest, BackgroundStopsWithResumeDataAndForegroundContinues) {

@@ -67,22 +67,38 @@ std::shared_ptr<ThemeDownloader> ThemeDownloader::runningFor(const std::string& 
   auto found = registry.byAddress.find(address);
   if (found == registry.byAddress.end()) return nullptr;
   auto downloader = found->second.lock();
-  if (!downloader || !(downloader->isDownloading() || downloader->shouldResumeDownload())) {
+  if (!downloader ||
+      !(downloader->isDownloading() || downloader->isFinishing() || downloader->shouldResumeDownload())) {
     registry.byAddress.erase(found);
     return nullptr;
   }
   return downloader;
 }
 
+bool ThemeDownloader::joinLocked(const core::URL& url, Observers& observers) {
+  if (!urlDownloading_ || urlDownloading_->absoluteString() != url.absoluteString()) return false;
+  if (isDownloading_)
+    observers_.push_back(std::move(observers));
+  else if (isFinishing_)
+    lateObservers_.push_back(std::move(observers));
+  else
+    return false;
+  return true;
+}
+
+bool ThemeDownloader::join(const core::URL& url, Progress progress, Completion completion) {
+  Observers observers{std::move(progress), std::move(completion)};
+  std::lock_guard lock(mutex_);
+  return joinLocked(url, observers);
+}
+
 void ThemeDownloader::start(const core::URL& url, Progress progress, Completion completion) {
+  Observers observers{std::move(progress), std::move(completion)};
   {
     std::lock_guard lock(mutex_);
-    if (isDownloading_ && urlDownloading_ && urlDownloading_->absoluteString() == url.absoluteString()) {
-      observers_.push_back({std::move(progress), std::move(completion)});
-      return;
-    }
+    if (joinLocked(url, observers)) return;
     urlDownloading_ = url;
-    observers_ = {{std::move(progress), std::move(completion)}};
+    observers_ = {std::move(observers)};
     // A new start supersedes a transfer stopped for the background: it continues from its data.
     shouldResumeDownload_ = false;
   }
@@ -170,6 +186,9 @@ void ThemeDownloader::onCompletion(const std::optional<net::TaskError>& error) {
   {
     std::lock_guard lock(mutex_);
     isDownloading_ = false;
+    // Until every observer has been told (and has unpacked), a new start joins this transfer:
+    // the archive is not fetched a second time.
+    isFinishing_ = true;
     observers = observers_;
     // Observers stay only while a stopped transfer may still report again.
     if (!shouldResumeDownload_) observers_.clear();
@@ -186,8 +205,19 @@ void ThemeDownloader::onCompletion(const std::optional<net::TaskError>& error) {
     core::log("ThemeDownloader download Success {}", lastComponent());
     saveResumeData(std::nullopt);
   }
-  for (const auto& observer : observers)
-    if (observer.completion) observer.completion(succeeded);
+  for (;;) {
+    for (const auto& observer : observers)
+      if (observer.completion) observer.completion(succeeded);
+    std::lock_guard lock(mutex_);
+    if (lateObservers_.empty()) {
+      isFinishing_ = false;
+      break;
+    }
+    observers = std::move(lateObservers_);
+    lateObservers_.clear();
+    // Late observers of a transfer stopped for the background follow it when it continues.
+    if (shouldResumeDownload_) observers_.insert(observers_.end(), observers.begin(), observers.end());
+  }
 }
 
 void ThemeDownloader::resumeDownload() {
@@ -270,6 +300,11 @@ void ThemeDownloader::setUrlDownloading(const core::URL& url) {
 bool ThemeDownloader::isDownloading() const {
   std::lock_guard lock(mutex_);
   return isDownloading_;
+}
+
+bool ThemeDownloader::isFinishing() const {
+  std::lock_guard lock(mutex_);
+  return isFinishing_;
 }
 
 bool ThemeDownloader::shouldResumeDownload() const {

@@ -32,8 +32,11 @@ public:
   ~ThemeDownloader();
 
   // Stores the observers, then continues from stored resume data, else starts a new transfer.
-  // While a transfer runs, the observers join it instead.
+  // While a transfer of `url` runs or its observers are being told it ended, they join it instead.
   void start(const core::URL& url, Progress progress, Completion completion);
+  // Joins the observers to the work on `url` as start() would; false (and nothing kept) when none
+  // runs.
+  bool join(const core::URL& url, Progress progress, Completion completion);
   void startDownload();
   void continueDownload(const core::Data& resumeData);
   // The three life-cycle notifications: stop a running transfer, or continue a stopped one.
@@ -49,6 +52,8 @@ public:
   std::optional<core::URL> urlDownloading() const;
   void setUrlDownloading(const core::URL& url);
   bool isDownloading() const;
+  // The transfer has ended and its observers are being told (the archive is being unpacked).
+  bool isFinishing() const;
   bool shouldResumeDownload() const;
   float lastDownloadProgress() const;
 
@@ -58,6 +63,7 @@ private:
     Progress progress;
     Completion completion;
   };
+  bool joinLocked(const core::URL& url, Observers& observers);
   net::DownloadCallbacks callbacks();
   void launch(std::shared_ptr<net::DownloadTask> task);
   void onProgress(double fraction);
@@ -69,9 +75,11 @@ private:
   mutable std::mutex mutex_;
   std::shared_ptr<net::DownloadTask> downloadTask_;
   bool isDownloading_ = false;
+  bool isFinishing_ = false;
   bool shouldResumeDownload_ = false;
   std::optional<core::URL> urlDownloading_;
   std::vector<Observers> observers_;
+  std::vector<Observers> lateObservers_;  // joined while the ended transfer's observers were told
   float lastDownloadProgress_ = 0;
 };
 

@@ -228,7 +228,8 @@ void ImagePickerController::stopVideoCapture() {
 }
 
 bool ImagePickerController::isUp() const {
-  // A press while the screen slides in or out would start a second transition over the first.
+  // Presses count once the screen is up: the camera opens only then, and a screen on its way out
+  // has already finished.
   return appearanceState() == ui::AppearanceState::Appeared && !finished_;
 }
 

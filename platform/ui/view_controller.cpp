@@ -312,6 +312,7 @@ void ViewController::runPresentation(std::shared_ptr<ViewController> host, std::
     View::performWithoutAnimation([&] { vc->view_->setFrame(final); });
     if (hides && host->view_) host->view_->removeFromSuperview();
     vc->beingPresented_ = false;
+    vc->presentation_.reset();
     if (hides) host->endAppearanceTransition();
     vc->endAppearanceTransition();
     Application::shared().updateStatusBarFromControllers();
@@ -320,6 +321,7 @@ void ViewController::runPresentation(std::shared_ptr<ViewController> host, std::
 
   if (hides) host->beginAppearanceTransition(false, animated);
   vc->beginAppearanceTransition(true, animated);
+  vc->presentation_ = ctx;
 
   std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
   if (auto td = vc->transitioningDelegate.lock(); td && animated)
@@ -349,6 +351,17 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 
 void ViewController::runDismissal(bool animated, std::function<void()> completion) {
   auto host = shared_from_this();
+  if (!presented_ || presented_->beingDismissed_) return;
+  // A presentation still sliding in ends here, as if its animation had run out: its bookkeeping
+  // (presenter out of the window, appearance ends, completion) must not land after this
+  // dismissal has put the presenter back. The dismissal then starts from where the view is.
+  for (int guard = 0; guard < 100; ++guard) {
+    std::shared_ptr<ViewControllerContextTransitioning> running;
+    for (auto c = presented_; c && !running; c = c->presented_)
+      if (c->beingPresented_) running = c->presentation_.lock();
+    if (!running) break;
+    running->completeTransition(true);
+  }
   std::vector<std::shared_ptr<ViewController>> chain;
   for (auto c = presented_; c; c = c->presented_) chain.push_back(c);
   if (chain.empty() || chain.front()->beingDismissed_) return;

@@ -191,6 +191,8 @@ private:
   bool movingFromParent_ = false;
   bool presentedHidesHost_ = false;
   bool transitioning_ = false;
+  // The presentation that brings this controller in, while its animation runs.
+  std::weak_ptr<ViewControllerContextTransitioning> presentation_;
 
   friend class NavigationController;
 };

@@ -191,6 +191,45 @@ TEST_F(Controllers, FullScreenModalHidesThePresenter) {
   EXPECT_EQ(a->view()->window(), window.get());
 }
 
+TEST_F(Controllers, DismissWhileSlidingInPutsThePresenterBack) {
+  struct Case {
+    const char* name;
+    double after;  // seconds of the slide-in before the dismissal
+    bool animated;
+  };
+  const Case cases[] = {
+      {"half-way, animated", 0.15, true},
+      {"before the first frame, animated", 0, true},
+      {"half-way, at once", 0.15, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = make("A"), m = make("M");
+    makeWindow(a);
+    take();
+    int presented = 0, dismissed = 0;
+    a->presentViewController(m, true, [&] { ++presented; });
+    advance(c.after);
+    const double shownAt = m->view()->layer()->presentationPosition().y;
+    m->dismissViewController(c.animated, [&] { ++dismissed; });
+    // The dismissal takes the view from where it is, with no jump to the end of the slide-in.
+    if (c.animated) EXPECT_DOUBLE_EQ(m->view()->layer()->presentationPosition().y, shownAt);
+    advance(0.5);
+    EXPECT_EQ(take(),
+              (Log{"M.viewDidLoad", "A.viewWillDisappear", "M.viewWillAppear", "A.viewDidDisappear", "M.viewDidAppear",
+                   "M.viewWillDisappear", "A.viewWillAppear", "M.viewDidDisappear", "A.viewDidAppear"}));
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(a->view()->window(), window.get());
+    EXPECT_EQ(m->view()->window(), nullptr);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(a->appearanceState(), AppearanceState::Appeared);
+    EXPECT_EQ(m->appearanceState(), AppearanceState::Disappeared);
+    EXPECT_FALSE(m->isBeingPresented());
+    EXPECT_EQ(ViewController::topMost(a.get()), a.get());
+  }
+}
+
 TEST_F(Controllers, OverCurrentContextKeepsThePresenterWithoutCallbacks) {
   auto a = make("A"), m = make("M");
   makeWindow(a);
