@@ -5,8 +5,10 @@
 namespace reelforge {
 
 std::shared_ptr<AlphaControlledIncreaser> AlphaControlledIncreaser::create() {
-  return made(std::shared_ptr<AlphaControlledIncreaser>(new AlphaControlledIncreaser()),
-              "alphaControlledIncreaser_vertex", "alphaControlledIncreaser_fragment");
+  auto drawer = made(std::shared_ptr<AlphaControlledIncreaser>(new AlphaControlledIncreaser()),
+                     "alphaControlledIncreaser_vertex", "alphaControlledIncreaser_fragment");
+  drawer->addGridVariant("alphaControlledIncreaser_vertex", "alphaControlledIncreaserOnGrid_fragment");
+  return drawer;
 }
 
 AlphaControlledIncreaser::~AlphaControlledIncreaser() { core::log("deinit =>> AlphaControlledIncreaser..."); }

@@ -5,8 +5,10 @@
 namespace reelforge {
 
 std::shared_ptr<MaskSizeIncreaser> MaskSizeIncreaser::create() {
-  return made(std::shared_ptr<MaskSizeIncreaser>(new MaskSizeIncreaser()), "maskSizeIncreaser_vertex",
-              "maskSizeIncreaser_fragment");
+  auto drawer = made(std::shared_ptr<MaskSizeIncreaser>(new MaskSizeIncreaser()), "maskSizeIncreaser_vertex",
+                     "maskSizeIncreaser_fragment");
+  drawer->addGridVariant("maskSizeIncreaser_vertex", "maskSizeIncreaserOnGrid_fragment");
+  return drawer;
 }
 
 MaskSizeIncreaser::~MaskSizeIncreaser() { core::log("Deinit =>> MaskSizeIncreaser..."); }

@@ -7,8 +7,10 @@
 namespace reelforge {
 
 std::shared_ptr<SmoothObjectIncreaser> SmoothObjectIncreaser::create() {
-  return made(std::shared_ptr<SmoothObjectIncreaser>(new SmoothObjectIncreaser()), "smoothObjectIncreaser_vertex",
-              "smoothObjectIncreaser_fragment");
+  auto drawer = made(std::shared_ptr<SmoothObjectIncreaser>(new SmoothObjectIncreaser()),
+                     "smoothObjectIncreaser_vertex", "smoothObjectIncreaser_fragment");
+  drawer->addGridVariant("smoothObjectIncreaser_vertex", "smoothObjectIncreaserOnGrid_fragment");
+  return drawer;
 }
 
 SmoothObjectIncreaser::~SmoothObjectIncreaser() { core::log("Deinit =>> SmoothObjectIncreaser..."); }

@@ -5,8 +5,10 @@
 namespace reelforge {
 
 std::shared_ptr<SobelEdgeDrawer> SobelEdgeDrawer::create() {
-  return made(std::shared_ptr<SobelEdgeDrawer>(new SobelEdgeDrawer()), "sobelEdgeDrawer_vertex",
-              "sobelEdgeDrawer_fragment");
+  auto drawer = made(std::shared_ptr<SobelEdgeDrawer>(new SobelEdgeDrawer()), "sobelEdgeDrawer_vertex",
+                     "sobelEdgeDrawer_fragment");
+  drawer->addGridVariant("sobelEdgeDrawer_vertex", "sobelEdgeDrawerOnGrid_fragment");
+  return drawer;
 }
 
 SobelEdgeDrawer::~SobelEdgeDrawer() { core::log("Deinit =>> SobelEdgeDrawer..."); }

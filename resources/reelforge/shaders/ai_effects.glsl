@@ -10,6 +10,10 @@
 // Growth passes sample a sparse kernel: 4 rings of 12 taps at whole 360-grid pixels, the odd
 // rings turned by 15 degrees (49 taps with the centre). A full (2r + 1)^2 kernel would cost a
 // hundred times as much on a software rasteriser.
+//
+// A mask of another size than the grid is thresholded onto the grid once (maskThreshold), and
+// the pass's OnGrid variant reads that grid texel for texel: every tap lands on the same spot of
+// the mask as before, but one filtered read and one threshold per fragment instead of one per tap.
 
 //@ vertex sobelEdgeDrawer_vertex maskSizeIncreaser_vertex alphaControlledIncreaser_vertex smoothObjectIncreaser_vertex pinkEchoEffects_vertex cloneEffects_vertex
 layout(location = 0) in vec2 position;
@@ -58,9 +62,77 @@ vec2 tapOffset(float r, int ring, int k) {
   return floor(radius * d + 0.5);
 }
 
+// A tap of a mask pass: the strength through the threshold, or as stored when the input is a grid
+// the threshold pass has already drawn. Passed as a constant, the choice costs nothing per tap.
+float tapValue(sampler2D mask, vec2 at, bool thresholded) {
+  float v = texture(mask, at).r;
+  return thresholded ? v : smoothstep(0.3, 0.7, v);
+}
+
+float sobelEdge(sampler2D mask, vec2 px, bool thresholded) {
+  float tl = tapValue(mask, uv + vec2(-px.x, -px.y), thresholded);
+  float tc = tapValue(mask, uv + vec2(0.0, -px.y), thresholded);
+  float tr = tapValue(mask, uv + vec2(px.x, -px.y), thresholded);
+  float ml = tapValue(mask, uv + vec2(-px.x, 0.0), thresholded);
+  float mr = tapValue(mask, uv + vec2(px.x, 0.0), thresholded);
+  float bl = tapValue(mask, uv + vec2(-px.x, px.y), thresholded);
+  float bc = tapValue(mask, uv + vec2(0.0, px.y), thresholded);
+  float br = tapValue(mask, uv + vec2(px.x, px.y), thresholded);
+  float gx = (tr + 2.0 * mr + br) - (tl + 2.0 * ml + bl);
+  float gy = (bl + 2.0 * bc + br) - (tl + 2.0 * tc + tr);
+  // A hard step gives a gradient of 4 on both sides of it: a line two pixels wide at full strength.
+  return clamp(sqrt(gx * gx + gy * gy) * 0.5, 0.0, 1.0);
+}
+
+float grownMask(sampler2D mask, float increment, vec2 px, bool thresholded) {
+  // The threshold rises with its input, so the largest tap is thresholded once rather than every
+  // tap: the same shape at a quarter of the cost on a software rasteriser.
+  float grown = texture(mask, uv).r;
+  for (int ring = 1; ring <= 4; ++ring) {
+    for (int k = 0; k < 12; ++k) {
+      grown = max(grown, texture(mask, uv + tapOffset(increment, ring, k) * px).r);
+    }
+  }
+  return step(0.5, thresholded ? grown : smoothstep(0.3, 0.7, grown));
+}
+
+float alphaGrownMask(sampler2D mask, float increment, vec2 px, bool thresholded) {
+  float r = max(increment, 1.0);
+  float grown = tapValue(mask, uv, thresholded);
+  for (int ring = 1; ring <= 4; ++ring) {
+    for (int k = 0; k < 12; ++k) {
+      vec2 offset = tapOffset(increment, ring, k);
+      // The added border fades from opaque at the mask to a quarter at the full increment.
+      float weight = 1.0 - 0.75 * min(length(offset) / r, 1.0);
+      grown = max(grown, tapValue(mask, uv + offset * px, thresholded) * weight);
+    }
+  }
+  return grown;
+}
+
+float smoothGrownMask(sampler2D mask, vec4 intensities, float increment, vec2 px, bool thresholded) {
+  float r = max(increment, 1.0);
+  float grown = tapValue(mask, uv, thresholded);
+  for (int ring = 1; ring <= 4; ++ring) {
+    float intensity = intensities[ring - 1];
+    for (int k = 0; k < 12; ++k) {
+      vec2 offset = tapOffset(increment, ring, k);
+      float falloff = 1.0 - smoothstep(0.0, 1.25 * r, length(offset));
+      grown = max(grown, tapValue(mask, uv + offset * px, thresholded) * intensity * falloff);
+    }
+  }
+  return grown;
+}
+
 // Lighter-of composition: light added without passing white.
 vec3 screen(vec3 base, vec3 light) {
   return base + light - base * light;
+}
+
+//@ fragment maskThreshold_fragment
+uniform sampler2D fragmentTexture0;  // mask of any size
+void main() {
+  color = vec4(1.0, 1.0, 1.0, maskValue(fragmentTexture0, uv));
 }
 
 //@ fragment sobelEdgeDrawer_fragment
@@ -69,19 +141,16 @@ uniform float fragmentBuffer0;       // grid width
 uniform float fragmentBuffer1;       // grid height
 void main() {
   vec2 px = vec2(1.0 / fragmentBuffer0, 1.0 / fragmentBuffer1);
-  float tl = maskValue(fragmentTexture0, uv + vec2(-px.x, -px.y));
-  float tc = maskValue(fragmentTexture0, uv + vec2(0.0, -px.y));
-  float tr = maskValue(fragmentTexture0, uv + vec2(px.x, -px.y));
-  float ml = maskValue(fragmentTexture0, uv + vec2(-px.x, 0.0));
-  float mr = maskValue(fragmentTexture0, uv + vec2(px.x, 0.0));
-  float bl = maskValue(fragmentTexture0, uv + vec2(-px.x, px.y));
-  float bc = maskValue(fragmentTexture0, uv + vec2(0.0, px.y));
-  float br = maskValue(fragmentTexture0, uv + vec2(px.x, px.y));
-  float gx = (tr + 2.0 * mr + br) - (tl + 2.0 * ml + bl);
-  float gy = (bl + 2.0 * bc + br) - (tl + 2.0 * tc + tr);
-  // A hard step gives a gradient of 4 on both sides of it: a line two pixels wide at full strength.
-  float edge = clamp(sqrt(gx * gx + gy * gy) * 0.5, 0.0, 1.0);
-  color = vec4(1.0, 1.0, 1.0, edge);
+  color = vec4(1.0, 1.0, 1.0, sobelEdge(fragmentTexture0, px, false));
+}
+
+//@ fragment sobelEdgeDrawerOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform float fragmentBuffer0;       // grid width
+uniform float fragmentBuffer1;       // grid height
+void main() {
+  vec2 px = vec2(1.0 / fragmentBuffer0, 1.0 / fragmentBuffer1);
+  color = vec4(1.0, 1.0, 1.0, sobelEdge(fragmentTexture0, px, true));
 }
 
 //@ fragment maskSizeIncreaser_fragment
@@ -91,15 +160,17 @@ uniform float fragmentBuffer1;       // grid width
 uniform float fragmentBuffer2;       // grid height
 void main() {
   vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  // The threshold rises with its input, so the largest tap is thresholded once rather than every
-  // tap: the same shape at a quarter of the cost on a software rasteriser.
-  float grown = texture(fragmentTexture0, uv).r;
-  for (int ring = 1; ring <= 4; ++ring) {
-    for (int k = 0; k < 12; ++k) {
-      grown = max(grown, texture(fragmentTexture0, uv + tapOffset(fragmentBuffer0, ring, k) * px).r);
-    }
-  }
-  color = vec4(1.0, 1.0, 1.0, step(0.5, smoothstep(0.3, 0.7, grown)));
+  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, px, false));
+}
+
+//@ fragment maskSizeIncreaserOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform float fragmentBuffer0;       // increment, in grid pixels
+uniform float fragmentBuffer1;       // grid width
+uniform float fragmentBuffer2;       // grid height
+void main() {
+  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
+  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, px, true));
 }
 
 //@ fragment alphaControlledIncreaser_fragment
@@ -109,17 +180,17 @@ uniform float fragmentBuffer1;       // grid width
 uniform float fragmentBuffer2;       // grid height
 void main() {
   vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  float r = max(fragmentBuffer0, 1.0);
-  float grown = maskValue(fragmentTexture0, uv);
-  for (int ring = 1; ring <= 4; ++ring) {
-    for (int k = 0; k < 12; ++k) {
-      vec2 offset = tapOffset(fragmentBuffer0, ring, k);
-      // The added border fades from opaque at the mask to a quarter at the full increment.
-      float weight = 1.0 - 0.75 * min(length(offset) / r, 1.0);
-      grown = max(grown, maskValue(fragmentTexture0, uv + offset * px) * weight);
-    }
-  }
-  color = vec4(1.0, 1.0, 1.0, grown);
+  color = vec4(1.0, 1.0, 1.0, alphaGrownMask(fragmentTexture0, fragmentBuffer0, px, false));
+}
+
+//@ fragment alphaControlledIncreaserOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform float fragmentBuffer0;       // increment, in grid pixels
+uniform float fragmentBuffer1;       // grid width
+uniform float fragmentBuffer2;       // grid height
+void main() {
+  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
+  color = vec4(1.0, 1.0, 1.0, alphaGrownMask(fragmentTexture0, fragmentBuffer0, px, true));
 }
 
 //@ fragment smoothObjectIncreaser_fragment
@@ -130,17 +201,18 @@ uniform float fragmentBuffer2;       // grid width
 uniform float fragmentBuffer3;       // grid height
 void main() {
   vec2 px = vec2(1.0 / fragmentBuffer2, 1.0 / fragmentBuffer3);
-  float r = max(fragmentBuffer1, 1.0);
-  float grown = maskValue(fragmentTexture0, uv);
-  for (int ring = 1; ring <= 4; ++ring) {
-    float intensity = fragmentBuffer0[ring - 1];
-    for (int k = 0; k < 12; ++k) {
-      vec2 offset = tapOffset(fragmentBuffer1, ring, k);
-      float falloff = 1.0 - smoothstep(0.0, 1.25 * r, length(offset));
-      grown = max(grown, maskValue(fragmentTexture0, uv + offset * px) * intensity * falloff);
-    }
-  }
-  color = vec4(1.0, 1.0, 1.0, grown);
+  color = vec4(1.0, 1.0, 1.0, smoothGrownMask(fragmentTexture0, fragmentBuffer0, fragmentBuffer1, px, false));
+}
+
+//@ fragment smoothObjectIncreaserOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform vec4 fragmentBuffer0;        // intensities from the inside of the growth outwards
+uniform float fragmentBuffer1;       // increment, in grid pixels
+uniform float fragmentBuffer2;       // grid width
+uniform float fragmentBuffer3;       // grid height
+void main() {
+  vec2 px = vec2(1.0 / fragmentBuffer2, 1.0 / fragmentBuffer3);
+  color = vec4(1.0, 1.0, 1.0, smoothGrownMask(fragmentTexture0, fragmentBuffer0, fragmentBuffer1, px, true));
 }
 
 //@ fragment sceneEffects_fragment
