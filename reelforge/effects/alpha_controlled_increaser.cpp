@@ -1,5 +1,8 @@
 #include "reelforge/effects/alpha_controlled_increaser.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/log.h"
 
 namespace reelforge {
@@ -15,7 +18,11 @@ AlphaControlledIncreaser::~AlphaControlledIncreaser() { core::log("deinit =>> Al
 
 bool AlphaControlledIncreaser::drawOutline(const TexturePtr& mlMaskTexture, double incrementSize, core::Size renderSize,
                                            const TexturePtr& on) {
-  return encodeMaskPass(mlMaskTexture, on, 0, {incrementSize, renderSize.width, renderSize.height});
+  const float r = std::max(static_cast<float>(incrementSize), 1.0f);
+  // The added border fades from opaque at the mask to a quarter at the full increment.
+  return encodeGrowthPass(mlMaskTexture, on, incrementSize, renderSize, [r](int, float x, float y) {
+    return 1.0f - 0.75f * std::min(std::sqrt(x * x + y * y) / r, 1.0f);
+  });
 }
 
 }  // namespace reelforge

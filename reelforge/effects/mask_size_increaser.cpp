@@ -15,7 +15,7 @@ MaskSizeIncreaser::~MaskSizeIncreaser() { core::log("Deinit =>> MaskSizeIncrease
 
 bool MaskSizeIncreaser::drawOutline(const TexturePtr& mlMaskTexture, double incrementSize, core::Size renderSize,
                                     const TexturePtr& on) {
-  return encodeMaskPass(mlMaskTexture, on, 0, {incrementSize, renderSize.width, renderSize.height});
+  return encodeGrowthPass(mlMaskTexture, on, incrementSize, renderSize, [](int, float, float) { return 1.0f; });
 }
 
 }  // namespace reelforge

@@ -1,6 +1,8 @@
 #include "reelforge/effects/smooth_object_increaser.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "platform/core/log.h"
 
@@ -18,12 +20,14 @@ SmoothObjectIncreaser::~SmoothObjectIncreaser() { core::log("Deinit =>> SmoothOb
 bool SmoothObjectIncreaser::drawOutline(const TexturePtr& outlineTexture, double incrementSize,
                                         const std::vector<float>& outlineIntensity, core::Size renderSize,
                                         const TexturePtr& on) {
-  // The shader reads four values; a shorter array counts as zeros beyond its end.
-  std::vector<float> four(4, 0.0f);
+  // Four intensities from the inside out; a shorter array counts as zeros beyond its end.
+  std::array<float, 4> four{};
   std::copy_n(outlineIntensity.begin(), std::min<size_t>(4, outlineIntensity.size()), four.begin());
-  auto intensity = metalSharedItem()->getBuffer(four);
-  if (!intensity) return false;
-  return encodeMaskPass(outlineTexture, on, 1, {incrementSize, renderSize.width, renderSize.height}, intensity);
+  const float r = std::max(static_cast<float>(incrementSize), 1.0f);
+  return encodeGrowthPass(outlineTexture, on, incrementSize, renderSize, [&](int ring, float x, float y) {
+    const float t = std::clamp(std::sqrt(x * x + y * y) / (1.25f * r), 0.0f, 1.0f);
+    return four[static_cast<size_t>(ring - 1)] * (1.0f - t * t * (3.0f - 2.0f * t));
+  });
 }
 
 }  // namespace reelforge

@@ -14,7 +14,7 @@ std::shared_ptr<SobelEdgeDrawer> SobelEdgeDrawer::create() {
 SobelEdgeDrawer::~SobelEdgeDrawer() { core::log("Deinit =>> SobelEdgeDrawer..."); }
 
 bool SobelEdgeDrawer::createMaskOutline(const TexturePtr& mlMaskTexture, core::Size renderSize, const TexturePtr& on) {
-  return encodeMaskPass(mlMaskTexture, on, 0, {renderSize.width, renderSize.height});
+  return encodeMaskPass(mlMaskTexture, on, {renderSize.width, renderSize.height});
 }
 
 }  // namespace reelforge

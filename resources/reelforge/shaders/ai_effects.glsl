@@ -9,7 +9,8 @@
 //
 // Growth passes sample a sparse kernel: 4 rings of 12 taps at whole 360-grid pixels, the odd
 // rings turned by 15 degrees (49 taps with the centre). A full (2r + 1)^2 kernel would cost a
-// hundred times as much on a software rasteriser.
+// hundred times as much on a software rasteriser. The drawer works out the taps' offsets and
+// weights once per pass (MaskPassDrawer::growthTaps), not at every fragment.
 //
 // A mask of another size than the grid is thresholded onto the grid once (maskThreshold), and
 // the pass's OnGrid variant reads that grid texel for texel: every tap lands on the same spot of
@@ -45,23 +46,6 @@ float maskValue(sampler2D mask, vec2 at) {
   return smoothstep(0.3, 0.7, texture(mask, at).r);
 }
 
-// Unit directions every 15 degrees: even rings use the even entries, odd rings the odd ones.
-// Written out so that the CPU references round the same float products.
-const vec2 kDirections[24] = vec2[24](
-    vec2(1.0, 0.0), vec2(0.9659258, 0.2588190), vec2(0.8660254, 0.5), vec2(0.7071068, 0.7071068),
-    vec2(0.5, 0.8660254), vec2(0.2588190, 0.9659258), vec2(0.0, 1.0), vec2(-0.2588190, 0.9659258),
-    vec2(-0.5, 0.8660254), vec2(-0.7071068, 0.7071068), vec2(-0.8660254, 0.5), vec2(-0.9659258, 0.2588190),
-    vec2(-1.0, 0.0), vec2(-0.9659258, -0.2588190), vec2(-0.8660254, -0.5), vec2(-0.7071068, -0.7071068),
-    vec2(-0.5, -0.8660254), vec2(-0.2588190, -0.9659258), vec2(0.0, -1.0), vec2(0.2588190, -0.9659258),
-    vec2(0.5, -0.8660254), vec2(0.7071068, -0.7071068), vec2(0.8660254, -0.5), vec2(0.9659258, -0.2588190));
-
-// Tap k (0...11) of ring (1...4) of a kernel of radius r, in whole grid pixels.
-vec2 tapOffset(float r, int ring, int k) {
-  float radius = floor(r * float(ring) / 4.0 + 0.5);
-  vec2 d = kDirections[2 * k + (ring & 1)];
-  return floor(radius * d + 0.5);
-}
-
 // A tap of a mask pass: the strength through the threshold, or as stored when the input is a grid
 // the threshold pass has already drawn. Passed as a constant, the choice costs nothing per tap.
 float tapValue(sampler2D mask, vec2 at, bool thresholded) {
@@ -84,43 +68,27 @@ float sobelEdge(sampler2D mask, vec2 px, bool thresholded) {
   return clamp(sqrt(gx * gx + gy * gy) * 0.5, 0.0, 1.0);
 }
 
-float grownMask(sampler2D mask, float increment, vec2 px, bool thresholded) {
-  // The threshold rises with its input, so the largest tap is thresholded once rather than every
-  // tap: the same shape at a quarter of the cost on a software rasteriser.
-  float grown = texture(mask, uv).r;
-  for (int ring = 1; ring <= 4; ++ring) {
-    for (int k = 0; k < 12; ++k) {
-      grown = max(grown, texture(mask, uv + tapOffset(increment, ring, k) * px).r);
-    }
-  }
-  return step(0.5, thresholded ? grown : smoothstep(0.3, 0.7, grown));
-}
+// The growth passes' 48 taps round the centre come worked out per pass: the offset in texture
+// coordinates (xy) and the tap's weight (z).
 
-float alphaGrownMask(sampler2D mask, float increment, vec2 px, bool thresholded) {
-  float r = max(increment, 1.0);
-  float grown = tapValue(mask, uv, thresholded);
-  for (int ring = 1; ring <= 4; ++ring) {
-    for (int k = 0; k < 12; ++k) {
-      vec2 offset = tapOffset(increment, ring, k);
-      // The added border fades from opaque at the mask to a quarter at the full increment.
-      float weight = 1.0 - 0.75 * min(length(offset) / r, 1.0);
-      grown = max(grown, tapValue(mask, uv + offset * px, thresholded) * weight);
-    }
-  }
+// The largest of the centre and the weighted taps, read as stored. A plain max of the taps (the
+// size increaser's weights are all 1) measured three times slower on the software rasteriser than
+// the same max with the weights applied.
+float weightedMax(sampler2D mask, vec4 taps[48]) {
+  float grown = texture(mask, uv).r;
+  for (int i = 0; i < 48; ++i) grown = max(grown, texture(mask, uv + taps[i].xy).r * taps[i].z);
   return grown;
 }
 
-float smoothGrownMask(sampler2D mask, vec4 intensities, float increment, vec2 px, bool thresholded) {
-  float r = max(increment, 1.0);
+// With weights of 1 the threshold, rising with its input, is taken once of the largest tap.
+float grownMask(sampler2D mask, vec4 taps[48], bool thresholded) {
+  float grown = weightedMax(mask, taps);
+  return step(0.5, thresholded ? grown : smoothstep(0.3, 0.7, grown));
+}
+
+float weightedGrownMask(sampler2D mask, vec4 taps[48], bool thresholded) {
   float grown = tapValue(mask, uv, thresholded);
-  for (int ring = 1; ring <= 4; ++ring) {
-    float intensity = intensities[ring - 1];
-    for (int k = 0; k < 12; ++k) {
-      vec2 offset = tapOffset(increment, ring, k);
-      float falloff = 1.0 - smoothstep(0.0, 1.25 * r, length(offset));
-      grown = max(grown, tapValue(mask, uv + offset * px, thresholded) * intensity * falloff);
-    }
-  }
+  for (int i = 0; i < 48; ++i) grown = max(grown, tapValue(mask, uv + taps[i].xy, thresholded) * taps[i].z);
   return grown;
 }
 
@@ -155,64 +123,32 @@ void main() {
 
 //@ fragment maskSizeIncreaser_fragment
 uniform sampler2D fragmentTexture0;  // mask
-uniform float fragmentBuffer0;       // increment, in grid pixels
-uniform float fragmentBuffer1;       // grid width
-uniform float fragmentBuffer2;       // grid height
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, px, false));
+  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, false));
 }
 
 //@ fragment maskSizeIncreaserOnGrid_fragment
 uniform sampler2D fragmentTexture0;  // thresholded grid
-uniform float fragmentBuffer0;       // increment, in grid pixels
-uniform float fragmentBuffer1;       // grid width
-uniform float fragmentBuffer2;       // grid height
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, px, true));
+  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, true));
 }
 
-//@ fragment alphaControlledIncreaser_fragment
-uniform sampler2D fragmentTexture0;  // mask
-uniform float fragmentBuffer0;       // increment, in grid pixels
-uniform float fragmentBuffer1;       // grid width
-uniform float fragmentBuffer2;       // grid height
+//@ fragment alphaControlledIncreaser_fragment smoothObjectIncreaser_fragment
+// The border fades by the taps' weights: with the distance (alpha controlled), or smoothly and
+// by the ring's intensity (smooth object).
+uniform sampler2D fragmentTexture0;  // mask or outline
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  color = vec4(1.0, 1.0, 1.0, alphaGrownMask(fragmentTexture0, fragmentBuffer0, px, false));
+  color = vec4(1.0, 1.0, 1.0, weightedGrownMask(fragmentTexture0, fragmentBuffer0, false));
 }
 
-//@ fragment alphaControlledIncreaserOnGrid_fragment
+//@ fragment alphaControlledIncreaserOnGrid_fragment smoothObjectIncreaserOnGrid_fragment
 uniform sampler2D fragmentTexture0;  // thresholded grid
-uniform float fragmentBuffer0;       // increment, in grid pixels
-uniform float fragmentBuffer1;       // grid width
-uniform float fragmentBuffer2;       // grid height
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  color = vec4(1.0, 1.0, 1.0, alphaGrownMask(fragmentTexture0, fragmentBuffer0, px, true));
-}
-
-//@ fragment smoothObjectIncreaser_fragment
-uniform sampler2D fragmentTexture0;  // outline or mask
-uniform vec4 fragmentBuffer0;        // intensities from the inside of the growth outwards
-uniform float fragmentBuffer1;       // increment, in grid pixels
-uniform float fragmentBuffer2;       // grid width
-uniform float fragmentBuffer3;       // grid height
-void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer2, 1.0 / fragmentBuffer3);
-  color = vec4(1.0, 1.0, 1.0, smoothGrownMask(fragmentTexture0, fragmentBuffer0, fragmentBuffer1, px, false));
-}
-
-//@ fragment smoothObjectIncreaserOnGrid_fragment
-uniform sampler2D fragmentTexture0;  // thresholded grid
-uniform vec4 fragmentBuffer0;        // intensities from the inside of the growth outwards
-uniform float fragmentBuffer1;       // increment, in grid pixels
-uniform float fragmentBuffer2;       // grid width
-uniform float fragmentBuffer3;       // grid height
-void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer2, 1.0 / fragmentBuffer3);
-  color = vec4(1.0, 1.0, 1.0, smoothGrownMask(fragmentTexture0, fragmentBuffer0, fragmentBuffer1, px, true));
+  color = vec4(1.0, 1.0, 1.0, weightedGrownMask(fragmentTexture0, fragmentBuffer0, true));
 }
 
 //@ fragment sceneEffects_fragment
