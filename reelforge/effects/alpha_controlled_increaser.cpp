@@ -20,9 +20,10 @@ bool AlphaControlledIncreaser::drawOutline(const TexturePtr& mlMaskTexture, doub
                                            const TexturePtr& on) {
   const float r = std::max(static_cast<float>(incrementSize), 1.0f);
   // The added border fades from opaque at the mask to a quarter at the full increment.
-  return encodeGrowthPass(mlMaskTexture, on, incrementSize, renderSize, [r](int, float x, float y) {
-    return 1.0f - 0.75f * std::min(std::sqrt(x * x + y * y) / r, 1.0f);
-  });
+  return encodeGrowthPasses(mlMaskTexture, renderSize, {{on, incrementSize, [r](int, float x, float y) {
+                                                           return 1.0f -
+                                                                  0.75f * std::min(std::sqrt(x * x + y * y) / r, 1.0f);
+                                                         }}});
 }
 
 }  // namespace reelforge

@@ -1,5 +1,6 @@
 #include "reelforge/effects/mask_pass_drawer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "reelforge/compositor/metal_resources.h"
@@ -43,30 +44,49 @@ void MaskPassDrawer::addGridVariant(const std::string& vertexFunction, const std
 bool MaskPassDrawer::encodeMaskPass(const TexturePtr& input, const TexturePtr& output,
                                     std::initializer_list<double> values) {
   const std::vector<float> floats(values.begin(), values.end());
-  return encodeRouted(input, output, [&](gpu::RenderCommandEncoder& encoder) {
-    for (size_t i = 0; i < floats.size(); ++i) encoder.setFragmentBytes(&floats[i], sizeof(float), static_cast<int>(i));
-  });
+  return encodeRouted(input, {{output, [&](gpu::RenderCommandEncoder& encoder) {
+                                 for (size_t i = 0; i < floats.size(); ++i)
+                                   encoder.setFragmentBytes(&floats[i], sizeof(float), static_cast<int>(i));
+                               }}});
 }
 
-bool MaskPassDrawer::encodeGrowthPass(const TexturePtr& input, const TexturePtr& output, double increment,
-                                      core::Size grid, const TapWeight& weight) {
-  const auto taps = growthTaps(increment, grid, weight);
-  return encodeRouted(input, output, [&](gpu::RenderCommandEncoder& encoder) {
-    encoder.setFragmentBytes(taps.data(), taps.size() * sizeof(float), 0);
-  });
+bool MaskPassDrawer::encodeGrowthPasses(const TexturePtr& input, core::Size grid, const std::vector<Growth>& growths) {
+  std::vector<std::vector<float>> taps;
+  taps.reserve(growths.size());
+  std::vector<Target> targets;
+  for (const auto& growth : growths) {
+    taps.push_back(growthTaps(growth.increment, grid, growth.weight));
+    const auto* data = &taps.back();
+    targets.push_back({growth.output, [data](gpu::RenderCommandEncoder& encoder) {
+                         encoder.setFragmentBytes(data->data(), data->size() * sizeof(float), 0);
+                       }});
+  }
+  return encodeRouted(input, targets);
 }
 
-bool MaskPassDrawer::encodeRouted(const TexturePtr& input, const TexturePtr& output, const Bind& bind) {
-  const bool otherSize = input && output && (input->width() != output->width() || input->height() != output->height());
+bool MaskPassDrawer::encodeRouted(const TexturePtr& input, const std::vector<Target>& targets) {
+  if (targets.empty()) return false;
+  const auto& first = targets.front().output;
+  const bool sameOutputs = std::all_of(targets.begin(), targets.end(), [&](const Target& t) {
+    return t.output && first && t.output->width() == first->width() && t.output->height() == first->height();
+  });
+  const bool otherSize =
+      input && sameOutputs && (input->width() != first->width() || input->height() != first->height());
+  TexturePtr grid;
   if (otherSize && threshold_ && threshold_->pipelineState && onGrid_ && onGrid_->pipelineState) {
     // The threshold pass stores the strength in red (white at that alpha over a cleared target),
-    // which is what the variant reads; without a grid texture the pass reads the mask itself.
-    if (auto grid = metalSharedItem()->getTexture(
-            core::Size{static_cast<double>(output->width()), static_cast<double>(output->height())})) {
-      return threshold_->encodeOwnPass(input, grid, {}) && onGrid_->encodeOwnPass(grid, output, bind);
-    }
+    // which is what the variant reads; without a grid texture the passes read the mask itself.
+    grid = metalSharedItem()->getTexture(
+        core::Size{static_cast<double>(first->width()), static_cast<double>(first->height())});
+    if (grid && !threshold_->encodeOwnPass(input, grid, {})) return false;
   }
-  return encodeOwnPass(input, output, bind);
+  bool drew = true;
+  for (const auto& target : targets) {
+    drew = (grid ? onGrid_->encodeOwnPass(grid, target.output, target.bind)
+                 : encodeOwnPass(input, target.output, target.bind)) &&
+           drew;
+  }
+  return drew;
 }
 
 bool MaskPassDrawer::encodeOwnPass(const TexturePtr& input, const TexturePtr& output, const Bind& bind) {

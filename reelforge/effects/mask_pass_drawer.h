@@ -36,13 +36,22 @@ protected:
   // Fragment bytes 0, 1, ... get the values as 32-bit floats. False, with nothing drawn, without
   // a pipeline, a queue or either texture.
   bool encodeMaskPass(const TexturePtr& input, const TexturePtr& output, std::initializer_list<double> values);
-  // A growth pass: growthTaps() in fragment bytes 0.
-  bool encodeGrowthPass(const TexturePtr& input, const TexturePtr& output, double increment, core::Size grid,
-                        const TapWeight& weight);
+  // Growth passes of one input, each with growthTaps() in fragment bytes 0; a mask thresholded
+  // onto the grid once for all of them.
+  struct Growth {
+    TexturePtr output;
+    double increment;
+    TapWeight weight;
+  };
+  bool encodeGrowthPasses(const TexturePtr& input, core::Size grid, const std::vector<Growth>& growths);
 
 private:
   using Bind = std::function<void(gpu::RenderCommandEncoder&)>;
-  bool encodeRouted(const TexturePtr& input, const TexturePtr& output, const Bind& bind);
+  struct Target {
+    TexturePtr output;
+    Bind bind;
+  };
+  bool encodeRouted(const TexturePtr& input, const std::vector<Target>& targets);
   bool encodeOwnPass(const TexturePtr& input, const TexturePtr& output, const Bind& bind);
 
   std::shared_ptr<MaskPassDrawer> threshold_;  // mask -> grid of the output's size

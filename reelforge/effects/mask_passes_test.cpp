@@ -72,6 +72,11 @@ TEST_P(MaskPassesOfMaskWidth, EachPassMatchesItsCpuReferenceAndReplacesTheTarget
        [&](int x, int y) { return maskSizeIncreaseAt(*mask, x, y, 5, kGrid, kGrid); }},
       {"grow 7", [&](auto& out) { return sizeIncreaser->drawOutline(input, 7, kGridSize, out); },
        [&](int x, int y) { return maskSizeIncreaseAt(*mask, x, y, 7, kGrid, kGrid); }},
+      {"grow 7 drawn with grow 5",
+       [&](auto& out) {
+         return sizeIncreaser->drawOutlines(input, {{5, dirtyTarget()}, {7, out}}, kGridSize);
+       },
+       [&](int x, int y) { return maskSizeIncreaseAt(*mask, x, y, 7, kGrid, kGrid); }},
       {"alpha grow 12", [&](auto& out) { return alphaIncreaser->drawOutline(input, 12, kGridSize, out); },
        [&](int x, int y) { return alphaControlledIncreaseAt(*mask, x, y, 12, kGrid, kGrid); }},
       {"smooth grow 22",

@@ -1,5 +1,8 @@
 #include "reelforge/effects/mask_size_increaser.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/log.h"
 
 namespace reelforge {
@@ -15,7 +18,17 @@ MaskSizeIncreaser::~MaskSizeIncreaser() { core::log("Deinit =>> MaskSizeIncrease
 
 bool MaskSizeIncreaser::drawOutline(const TexturePtr& mlMaskTexture, double incrementSize, core::Size renderSize,
                                     const TexturePtr& on) {
-  return encodeGrowthPass(mlMaskTexture, on, incrementSize, renderSize, [](int, float, float) { return 1.0f; });
+  return drawOutlines(mlMaskTexture, {{incrementSize, on}}, renderSize);
+}
+
+bool MaskSizeIncreaser::drawOutlines(const TexturePtr& mlMaskTexture,
+                                     std::initializer_list<std::pair<double, TexturePtr>> increments,
+                                     core::Size renderSize) {
+  std::vector<Growth> growths;
+  for (const auto& [increment, on] : increments) {
+    growths.push_back({on, increment, [](int, float, float) { return 1.0f; }});
+  }
+  return encodeGrowthPasses(mlMaskTexture, renderSize, growths);
 }
 
 }  // namespace reelforge

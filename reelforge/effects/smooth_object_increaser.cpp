@@ -24,10 +24,11 @@ bool SmoothObjectIncreaser::drawOutline(const TexturePtr& outlineTexture, double
   std::array<float, 4> four{};
   std::copy_n(outlineIntensity.begin(), std::min<size_t>(4, outlineIntensity.size()), four.begin());
   const float r = std::max(static_cast<float>(incrementSize), 1.0f);
-  return encodeGrowthPass(outlineTexture, on, incrementSize, renderSize, [&](int ring, float x, float y) {
+  auto weight = [&](int ring, float x, float y) {
     const float t = std::clamp(std::sqrt(x * x + y * y) / (1.25f * r), 0.0f, 1.0f);
     return four[static_cast<size_t>(ring - 1)] * (1.0f - t * t * (3.0f - 2.0f * t));
-  });
+  };
+  return encodeGrowthPasses(outlineTexture, renderSize, {{on, incrementSize, weight}});
 }
 
 }  // namespace reelforge

@@ -72,8 +72,8 @@ float sobelEdge(sampler2D mask, vec2 px, bool thresholded) {
 // coordinates (xy) and the tap's weight (z).
 
 // The largest of the centre and the weighted taps, read as stored. A plain max of the taps (the
-// size increaser's weights are all 1) measured three times slower on the software rasteriser than
-// the same max with the weights applied.
+// size increaser's weights are all 1) measured more than twice as slow on the software rasteriser
+// as the same max with the weights applied.
 float weightedMax(sampler2D mask, vec4 taps[48]) {
   float grown = texture(mask, uv).r;
   for (int i = 0; i < 48; ++i) grown = max(grown, texture(mask, uv + taps[i].xy).r * taps[i].z);
