@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reelforge/effects/mask_pass_drawer.h"
+
 namespace reelforge::testing {
 
 namespace {
-
-constexpr float kDirections[24][2] = {
-    {1.0f, 0.0f},         {0.9659258f, 0.2588190f},   {0.8660254f, 0.5f},   {0.7071068f, 0.7071068f},
-    {0.5f, 0.8660254f},   {0.2588190f, 0.9659258f},   {0.0f, 1.0f},         {-0.2588190f, 0.9659258f},
-    {-0.5f, 0.8660254f},  {-0.7071068f, 0.7071068f},  {-0.8660254f, 0.5f},  {-0.9659258f, 0.2588190f},
-    {-1.0f, 0.0f},        {-0.9659258f, -0.2588190f}, {-0.8660254f, -0.5f}, {-0.7071068f, -0.7071068f},
-    {-0.5f, -0.8660254f}, {-0.2588190f, -0.9659258f}, {0.0f, -1.0f},        {0.2588190f, -0.9659258f},
-    {0.5f, -0.8660254f},  {0.7071068f, -0.7071068f},  {0.8660254f, -0.5f},  {0.9659258f, -0.2588190f}};
 
 struct Offset {
   float x, y;
@@ -21,7 +15,7 @@ struct Offset {
 
 Offset tapOffset(float r, int ring, int k) {
   const float radius = std::floor(r * static_cast<float>(ring) / 4.0f + 0.5f);
-  const float* d = kDirections[2 * k + (ring & 1)];
+  const float* d = MaskPassDrawer::kTapDirections[2 * k + (ring & 1)];
   return {std::floor(radius * d[0] + 0.5f), std::floor(radius * d[1] + 0.5f)};
 }
 

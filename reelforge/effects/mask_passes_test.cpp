@@ -18,19 +18,21 @@ using namespace testing;
 constexpr int kGrid = 360;
 const core::Size kGridSize{kGrid, kGrid};
 
-// A mask at the draw size as a mask movie codes it: a block, a disc, a line two pixels wide,
-// a single stray pixel and a soft edge (a grey ramp through the threshold), with some codec
-// noise below the threshold.
-std::shared_ptr<media::PixelBuffer> maskFixture() {
-  auto b = media::PixelBuffer::create(kGrid, kGrid);
+// A mask as a mask movie codes it: a block, a disc, a line two pixels wide, a single stray
+// pixel and a soft edge (a grey ramp through the threshold), with some codec noise below the
+// threshold. At the draw size by default; a wider mask stretches the shapes across its width,
+// so the grid reads it between its pixels.
+std::shared_ptr<media::PixelBuffer> maskFixture(int width = kGrid) {
+  auto b = media::PixelBuffer::create(width, kGrid);
   for (int y = 0; y < kGrid; ++y) {
-    for (int x = 0; x < kGrid; ++x) {
+    for (int mx = 0; mx < width; ++mx) {
+      const int x = mx * kGrid / width;
       bool person = (x >= 60 && x < 140 && y >= 80 && y < 260) ||
                     ((x - 250) * (x - 250) + (y - 120) * (y - 120) < 1600) ||
                     (x >= 200 && x < 330 && (y == 290 || y == 291)) || (x == 300 && y == 40);
       uint8_t grey = person ? 250 : static_cast<uint8_t>(hash(x * 977 + y) % 40);  // noise stays under 0.3
       if (y >= 320 && y < 340 && x >= 20 && x < 275) grey = static_cast<uint8_t>(x - 20);
-      uint8_t* p = b->baseAddress() + b->bytesPerRow() * y + 4 * x;
+      uint8_t* p = b->baseAddress() + b->bytesPerRow() * y + 4 * mx;
       p[0] = p[1] = p[2] = grey;
       p[3] = 255;
     }
@@ -41,8 +43,16 @@ std::shared_ptr<media::PixelBuffer> maskFixture() {
 // Garbage in the target first: every pass must replace all of it.
 std::shared_ptr<gpu::Texture> dirtyTarget() { return textureOf(testPicture(kGrid, kGrid, 7, true)); }
 
-TEST(MaskPasses, EachPassMatchesItsCpuReferenceAndReplacesTheTarget) {
-  auto mask = maskFixture();
+// A mask of the grid's size is read texel for texel; a wider one (as a mask movie for a wide clip)
+// is thresholded onto the grid once before the pass, which must read the same spots of it.
+// Read between its pixels, the wider mask is filtered with the rasteriser's 8-bit weights: a few
+// levels off the float reference where it is soft, far more for a tap at the wrong spot.
+class MaskPassesOfMaskWidth : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(MaskPasses, MaskPassesOfMaskWidth, ::testing::Values(kGrid, 640));
+
+TEST_P(MaskPassesOfMaskWidth, EachPassMatchesItsCpuReferenceAndReplacesTheTarget) {
+  auto mask = maskFixture(GetParam());
+  const int tolerance = GetParam() == kGrid ? 2 : 8;
   auto input = textureOf(mask);
   auto sobel = SobelEdgeDrawer::create();
   auto sizeIncreaser = MaskSizeIncreaser::create();
@@ -62,6 +72,11 @@ TEST(MaskPasses, EachPassMatchesItsCpuReferenceAndReplacesTheTarget) {
        [&](int x, int y) { return maskSizeIncreaseAt(*mask, x, y, 5, kGrid, kGrid); }},
       {"grow 7", [&](auto& out) { return sizeIncreaser->drawOutline(input, 7, kGridSize, out); },
        [&](int x, int y) { return maskSizeIncreaseAt(*mask, x, y, 7, kGrid, kGrid); }},
+      {"grow 7 drawn with grow 5",
+       [&](auto& out) {
+         return sizeIncreaser->drawOutlines(input, {{5, dirtyTarget()}, {7, out}}, kGridSize);
+       },
+       [&](int x, int y) { return maskSizeIncreaseAt(*mask, x, y, 7, kGrid, kGrid); }},
       {"alpha grow 12", [&](auto& out) { return alphaIncreaser->drawOutline(input, 12, kGridSize, out); },
        [&](int x, int y) { return alphaControlledIncreaseAt(*mask, x, y, 12, kGrid, kGrid); }},
       {"smooth grow 22",
@@ -75,7 +90,7 @@ TEST(MaskPasses, EachPassMatchesItsCpuReferenceAndReplacesTheTarget) {
     ASSERT_TRUE(c.draw(out)) << c.name;
     auto got = pixelsOf(out);
     // Blended passes: one rounding in the colour and one more in alpha's square.
-    EXPECT_LE(maxDifference(*got, c.reference), 2) << c.name;
+    EXPECT_LE(maxDifference(*got, c.reference), tolerance) << c.name;
   }
 }
 

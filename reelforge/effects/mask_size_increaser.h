@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "platform/core/geometry.h"
 #include "reelforge/effects/mask_pass_drawer.h"
@@ -14,6 +16,10 @@ public:
   ~MaskSizeIncreaser() override;
 
   bool drawOutline(const TexturePtr& mlMaskTexture, double incrementSize, core::Size renderSize, const TexturePtr& on);
+  // The same mask grown by several increments, each into its own texture; a mask of another size
+  // is thresholded onto the grid once for all of them.
+  bool drawOutlines(const TexturePtr& mlMaskTexture, std::initializer_list<std::pair<double, TexturePtr>> increments,
+                    core::Size renderSize);
 
 protected:
   MaskSizeIncreaser() = default;

@@ -29,8 +29,8 @@ bool OutlineEffectDrawer::applyOutline(const TexturePtr& mlMaskTexture, const Te
   const auto size = VideoEditingConstants::videoDrawSize();
   texSmall = makeDrawSizeTexture();
   texBig = makeDrawSizeTexture();
-  bool drew = texSmall && texBig && maskSizeIncreaser->drawOutline(mlMaskTexture, 5, size, texSmall) &&
-              maskSizeIncreaser->drawOutline(mlMaskTexture, 7, size, texBig) &&
+  bool drew = texSmall && texBig &&
+              maskSizeIncreaser->drawOutlines(mlMaskTexture, {{5, texSmall}, {7, texBig}}, size) &&
               drawOutline(texSmall, texBig, effectTexture, false, offScreenFrameBuffer);
   deleteTex();
   return drew;

@@ -9,7 +9,12 @@
 //
 // Growth passes sample a sparse kernel: 4 rings of 12 taps at whole 360-grid pixels, the odd
 // rings turned by 15 degrees (49 taps with the centre). A full (2r + 1)^2 kernel would cost a
-// hundred times as much on a software rasteriser.
+// hundred times as much on a software rasteriser. The drawer works out the taps' offsets and
+// weights once per pass (MaskPassDrawer::growthTaps), not at every fragment.
+//
+// A mask of another size than the grid is thresholded onto the grid once (maskThreshold), and
+// the pass's OnGrid variant reads that grid texel for texel: every tap lands on the same spot of
+// the mask as before, but one filtered read and one threshold per fragment instead of one per tap.
 
 //@ vertex sobelEdgeDrawer_vertex maskSizeIncreaser_vertex alphaControlledIncreaser_vertex smoothObjectIncreaser_vertex pinkEchoEffects_vertex cloneEffects_vertex
 layout(location = 0) in vec2 position;
@@ -41,26 +46,61 @@ float maskValue(sampler2D mask, vec2 at) {
   return smoothstep(0.3, 0.7, texture(mask, at).r);
 }
 
-// Unit directions every 15 degrees: even rings use the even entries, odd rings the odd ones.
-// Written out so that the CPU references round the same float products.
-const vec2 kDirections[24] = vec2[24](
-    vec2(1.0, 0.0), vec2(0.9659258, 0.2588190), vec2(0.8660254, 0.5), vec2(0.7071068, 0.7071068),
-    vec2(0.5, 0.8660254), vec2(0.2588190, 0.9659258), vec2(0.0, 1.0), vec2(-0.2588190, 0.9659258),
-    vec2(-0.5, 0.8660254), vec2(-0.7071068, 0.7071068), vec2(-0.8660254, 0.5), vec2(-0.9659258, 0.2588190),
-    vec2(-1.0, 0.0), vec2(-0.9659258, -0.2588190), vec2(-0.8660254, -0.5), vec2(-0.7071068, -0.7071068),
-    vec2(-0.5, -0.8660254), vec2(-0.2588190, -0.9659258), vec2(0.0, -1.0), vec2(0.2588190, -0.9659258),
-    vec2(0.5, -0.8660254), vec2(0.7071068, -0.7071068), vec2(0.8660254, -0.5), vec2(0.9659258, -0.2588190));
+// A tap of a mask pass: the strength through the threshold, or as stored when the input is a grid
+// the threshold pass has already drawn. Passed as a constant, the choice costs nothing per tap.
+float tapValue(sampler2D mask, vec2 at, bool thresholded) {
+  float v = texture(mask, at).r;
+  return thresholded ? v : smoothstep(0.3, 0.7, v);
+}
 
-// Tap k (0...11) of ring (1...4) of a kernel of radius r, in whole grid pixels.
-vec2 tapOffset(float r, int ring, int k) {
-  float radius = floor(r * float(ring) / 4.0 + 0.5);
-  vec2 d = kDirections[2 * k + (ring & 1)];
-  return floor(radius * d + 0.5);
+float sobelEdge(sampler2D mask, vec2 px, bool thresholded) {
+  float tl = tapValue(mask, uv + vec2(-px.x, -px.y), thresholded);
+  float tc = tapValue(mask, uv + vec2(0.0, -px.y), thresholded);
+  float tr = tapValue(mask, uv + vec2(px.x, -px.y), thresholded);
+  float ml = tapValue(mask, uv + vec2(-px.x, 0.0), thresholded);
+  float mr = tapValue(mask, uv + vec2(px.x, 0.0), thresholded);
+  float bl = tapValue(mask, uv + vec2(-px.x, px.y), thresholded);
+  float bc = tapValue(mask, uv + vec2(0.0, px.y), thresholded);
+  float br = tapValue(mask, uv + vec2(px.x, px.y), thresholded);
+  float gx = (tr + 2.0 * mr + br) - (tl + 2.0 * ml + bl);
+  float gy = (bl + 2.0 * bc + br) - (tl + 2.0 * tc + tr);
+  // A hard step gives a gradient of 4 on both sides of it: a line two pixels wide at full strength.
+  return clamp(sqrt(gx * gx + gy * gy) * 0.5, 0.0, 1.0);
+}
+
+// The growth passes' 48 taps round the centre come worked out per pass: the offset in texture
+// coordinates (xy) and the tap's weight (z).
+
+// The largest of the centre and the weighted taps, read as stored. A plain max of the taps (the
+// size increaser's weights are all 1) measured more than twice as slow on the software rasteriser
+// as the same max with the weights applied.
+float weightedMax(sampler2D mask, vec4 taps[48]) {
+  float grown = texture(mask, uv).r;
+  for (int i = 0; i < 48; ++i) grown = max(grown, texture(mask, uv + taps[i].xy).r * taps[i].z);
+  return grown;
+}
+
+// With weights of 1 the threshold, rising with its input, is taken once of the largest tap.
+float grownMask(sampler2D mask, vec4 taps[48], bool thresholded) {
+  float grown = weightedMax(mask, taps);
+  return step(0.5, thresholded ? grown : smoothstep(0.3, 0.7, grown));
+}
+
+float weightedGrownMask(sampler2D mask, vec4 taps[48], bool thresholded) {
+  float grown = tapValue(mask, uv, thresholded);
+  for (int i = 0; i < 48; ++i) grown = max(grown, tapValue(mask, uv + taps[i].xy, thresholded) * taps[i].z);
+  return grown;
 }
 
 // Lighter-of composition: light added without passing white.
 vec3 screen(vec3 base, vec3 light) {
   return base + light - base * light;
+}
+
+//@ fragment maskThreshold_fragment
+uniform sampler2D fragmentTexture0;  // mask of any size
+void main() {
+  color = vec4(1.0, 1.0, 1.0, maskValue(fragmentTexture0, uv));
 }
 
 //@ fragment sobelEdgeDrawer_fragment
@@ -69,78 +109,46 @@ uniform float fragmentBuffer0;       // grid width
 uniform float fragmentBuffer1;       // grid height
 void main() {
   vec2 px = vec2(1.0 / fragmentBuffer0, 1.0 / fragmentBuffer1);
-  float tl = maskValue(fragmentTexture0, uv + vec2(-px.x, -px.y));
-  float tc = maskValue(fragmentTexture0, uv + vec2(0.0, -px.y));
-  float tr = maskValue(fragmentTexture0, uv + vec2(px.x, -px.y));
-  float ml = maskValue(fragmentTexture0, uv + vec2(-px.x, 0.0));
-  float mr = maskValue(fragmentTexture0, uv + vec2(px.x, 0.0));
-  float bl = maskValue(fragmentTexture0, uv + vec2(-px.x, px.y));
-  float bc = maskValue(fragmentTexture0, uv + vec2(0.0, px.y));
-  float br = maskValue(fragmentTexture0, uv + vec2(px.x, px.y));
-  float gx = (tr + 2.0 * mr + br) - (tl + 2.0 * ml + bl);
-  float gy = (bl + 2.0 * bc + br) - (tl + 2.0 * tc + tr);
-  // A hard step gives a gradient of 4 on both sides of it: a line two pixels wide at full strength.
-  float edge = clamp(sqrt(gx * gx + gy * gy) * 0.5, 0.0, 1.0);
-  color = vec4(1.0, 1.0, 1.0, edge);
+  color = vec4(1.0, 1.0, 1.0, sobelEdge(fragmentTexture0, px, false));
+}
+
+//@ fragment sobelEdgeDrawerOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform float fragmentBuffer0;       // grid width
+uniform float fragmentBuffer1;       // grid height
+void main() {
+  vec2 px = vec2(1.0 / fragmentBuffer0, 1.0 / fragmentBuffer1);
+  color = vec4(1.0, 1.0, 1.0, sobelEdge(fragmentTexture0, px, true));
 }
 
 //@ fragment maskSizeIncreaser_fragment
 uniform sampler2D fragmentTexture0;  // mask
-uniform float fragmentBuffer0;       // increment, in grid pixels
-uniform float fragmentBuffer1;       // grid width
-uniform float fragmentBuffer2;       // grid height
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  // The threshold rises with its input, so the largest tap is thresholded once rather than every
-  // tap: the same shape at a quarter of the cost on a software rasteriser.
-  float grown = texture(fragmentTexture0, uv).r;
-  for (int ring = 1; ring <= 4; ++ring) {
-    for (int k = 0; k < 12; ++k) {
-      grown = max(grown, texture(fragmentTexture0, uv + tapOffset(fragmentBuffer0, ring, k) * px).r);
-    }
-  }
-  color = vec4(1.0, 1.0, 1.0, step(0.5, smoothstep(0.3, 0.7, grown)));
+  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, false));
 }
 
-//@ fragment alphaControlledIncreaser_fragment
-uniform sampler2D fragmentTexture0;  // mask
-uniform float fragmentBuffer0;       // increment, in grid pixels
-uniform float fragmentBuffer1;       // grid width
-uniform float fragmentBuffer2;       // grid height
+//@ fragment maskSizeIncreaserOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer1, 1.0 / fragmentBuffer2);
-  float r = max(fragmentBuffer0, 1.0);
-  float grown = maskValue(fragmentTexture0, uv);
-  for (int ring = 1; ring <= 4; ++ring) {
-    for (int k = 0; k < 12; ++k) {
-      vec2 offset = tapOffset(fragmentBuffer0, ring, k);
-      // The added border fades from opaque at the mask to a quarter at the full increment.
-      float weight = 1.0 - 0.75 * min(length(offset) / r, 1.0);
-      grown = max(grown, maskValue(fragmentTexture0, uv + offset * px) * weight);
-    }
-  }
-  color = vec4(1.0, 1.0, 1.0, grown);
+  color = vec4(1.0, 1.0, 1.0, grownMask(fragmentTexture0, fragmentBuffer0, true));
 }
 
-//@ fragment smoothObjectIncreaser_fragment
-uniform sampler2D fragmentTexture0;  // outline or mask
-uniform vec4 fragmentBuffer0;        // intensities from the inside of the growth outwards
-uniform float fragmentBuffer1;       // increment, in grid pixels
-uniform float fragmentBuffer2;       // grid width
-uniform float fragmentBuffer3;       // grid height
+//@ fragment alphaControlledIncreaser_fragment smoothObjectIncreaser_fragment
+// The border fades by the taps' weights: with the distance (alpha controlled), or smoothly and
+// by the ring's intensity (smooth object).
+uniform sampler2D fragmentTexture0;  // mask or outline
+uniform vec4 fragmentBuffer0[48];    // taps
 void main() {
-  vec2 px = vec2(1.0 / fragmentBuffer2, 1.0 / fragmentBuffer3);
-  float r = max(fragmentBuffer1, 1.0);
-  float grown = maskValue(fragmentTexture0, uv);
-  for (int ring = 1; ring <= 4; ++ring) {
-    float intensity = fragmentBuffer0[ring - 1];
-    for (int k = 0; k < 12; ++k) {
-      vec2 offset = tapOffset(fragmentBuffer1, ring, k);
-      float falloff = 1.0 - smoothstep(0.0, 1.25 * r, length(offset));
-      grown = max(grown, maskValue(fragmentTexture0, uv + offset * px) * intensity * falloff);
-    }
-  }
-  color = vec4(1.0, 1.0, 1.0, grown);
+  color = vec4(1.0, 1.0, 1.0, weightedGrownMask(fragmentTexture0, fragmentBuffer0, false));
+}
+
+//@ fragment alphaControlledIncreaserOnGrid_fragment smoothObjectIncreaserOnGrid_fragment
+uniform sampler2D fragmentTexture0;  // thresholded grid
+uniform vec4 fragmentBuffer0[48];    // taps
+void main() {
+  color = vec4(1.0, 1.0, 1.0, weightedGrownMask(fragmentTexture0, fragmentBuffer0, true));
 }
 
 //@ fragment sceneEffects_fragment
