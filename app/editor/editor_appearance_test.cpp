@@ -1,6 +1,7 @@
 // The editor's appearance refresh, the bottom panel on phones with and without a home
 // indicator, and the trimmed-clip hand-back: a 10 s clip (reel 120 pt, 12 pt a second) on
 // the virtual clock.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/layer.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/visual_effect_view.h"
 #include "reelforge/model/video_composition_property.h"
 #include "reelforge/model/video_property.h"
 #include "testsupport/media_fixtures.h"
@@ -32,6 +34,8 @@ protected:
   // The home screen loads the editor once on the device it runs on.
   void onDevice(const ui::DeviceProfile& profile) {
     ui::Device::current().setProfile(profile);
+    window = std::make_shared<ui::Window>();  // the app's window is up before the editor loads
+    window->makeKeyAndVisible();
     auto sb = ui::Storyboard::storyboardWithName(ViewController::kStoryboard);
     editor = std::dynamic_pointer_cast<ViewController>(sb->instantiateViewControllerWithIdentifier("ViewController"));
     editor->events = events;
@@ -120,6 +124,7 @@ struct PanelCase {
   const char* name;
   ui::DeviceProfile profile;
   double bottomInset;
+  bool squarePlayer;  // a notch phone's player area is as high as it is wide
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -134,6 +139,16 @@ TEST_P(EditorPanel, ToolsStandOnTheBottomInsetAndTheRowsFillTheRest) {
   openTenSeconds();
   ASSERT_DOUBLE_EQ(window->safeAreaInsets().bottom, c.bottomInset);
 
+  // The column: top bar, player area, then the panel down to the screen's bottom.
+  const core::Rect area = editor->viewMainVPlayerArea->frame();
+  EXPECT_EQ(area.size.height, c.squarePlayer ? area.size.width : 300);
+  EXPECT_EQ(editor->viewVPlayerContents->frame(), editor->viewMainVPlayerArea->bounds());
+  EXPECT_EQ(editor->videoPlayer->frame(), editor->viewVPlayerContents->bounds());
+  EXPECT_EQ(editor->btnPlayVideo->center(), editor->viewVPlayerContents->bounds().center());
+  EXPECT_DOUBLE_EQ(editor->btnFullScreen->frame().maxY(), area.size.height - 5);
+  EXPECT_EQ(editor->viewActionPanel->frame(),
+            core::Rect::make(0, area.maxY(), area.size.width, window->bounds().size.height - area.maxY()));
+
   auto expectLayout = [&](long tracks) {
     const core::Rect panel = editor->viewActionPanel->bounds();
     const double tools = c.bottomInset + 50;
@@ -145,6 +160,9 @@ TEST_P(EditorPanel, ToolsStandOnTheBottomInsetAndTheRowsFillTheRest) {
     // Nothing of the tools lies under the home indicator.
     const core::Rect save = editor->btnAddMusic->convertRectToView(editor->btnAddMusic->bounds(), nullptr);
     EXPECT_LE(save.maxY(), window->bounds().size.height - c.bottomInset);
+    // Every row is reachable: the rows' content fits the space left to them.
+    EXPECT_LE(editor->viewScrollAudioEditing->contentSize().height,
+              editor->viewScrollAudioEditing->frame().size.height);
   };
   expectLayout(0);
   editor->setMusicProperty(track(3), 2, "Sunny");
@@ -160,8 +178,8 @@ TEST_P(EditorPanel, ToolsStandOnTheBottomInsetAndTheRowsFillTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, EditorPanel,
-                         ::testing::Values(PanelCase{"phone", ui::DeviceProfile::phone(), 0},
-                                           PanelCase{"notch", ui::DeviceProfile::notchPhone(), 34}),
+                         ::testing::Values(PanelCase{"phone", ui::DeviceProfile::phone(), 0, false},
+                                           PanelCase{"notch", ui::DeviceProfile::notchPhone(), 34, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A clip trimmed from 10 s to 5 s: the record takes its new length, the preview and the reel
@@ -239,10 +257,8 @@ TEST_F(EditorAppearance, TrimCancelUndimsAPadAndLeavesAPhoneAlone) {
 
   onDevice(ui::DeviceProfile::pad());
   openTenSeconds();
-  editor->viewPadBlurPanel = std::make_shared<ui::View>(editor->viewActionPanel->bounds());
-  editor->viewPadBlurAbove = std::make_shared<ui::View>(editor->view()->bounds());
-  editor->viewActionPanel->insertSubview(editor->viewPadBlurPanel, 0);
-  editor->view()->addSubview(editor->viewPadBlurAbove);
+  // Dimmed, as a trim screen leaves it.
+  for (auto& blur : {editor->viewPadBlurPanel, editor->viewPadBlurAbove}) blur->setHidden(false);
   editor->viewActionPanel->bringSubviewToFront(editor->viewPadBlurPanel.get());
   editor->viewProgressBar->setAlpha(0.3);
   editor->videoTrimmingCanceled();
@@ -259,6 +275,56 @@ TEST_F(EditorAppearance, TrimCancelUndimsAPadAndLeavesAPhoneAlone) {
   // Clear views let touches through to the tools.
   const core::Rect tools = editor->btnEditVideo->convertRectToView(editor->btnEditVideo->bounds(), nullptr);
   EXPECT_EQ(window->hitTest(tools.center(), nullptr), editor->btnEditVideo.get());
+}
+
+// A pad loads with four dark covers, hidden: one in the panel over the whole screen with the
+// reel, its playhead and the time in front of it, one over the audio rows, one over all but the
+// rows' height and one over what lies above the panel. Phones get none.
+TEST_F(EditorAppearance, PadLoadsFourHiddenDarkCoversAndPhonesNone) {
+  for (auto& blur :
+       {editor->viewPadBlurPanel, editor->viewPadBlurAudio, editor->viewPadBlurRest, editor->viewPadBlurAbove})
+    EXPECT_FALSE(blur);
+
+  onDevice(ui::DeviceProfile::pad());
+  const core::Size screen = editor->view()->bounds().size;
+  const double panelTop = editor->viewActionPanel->frame().origin.y;
+  const core::Rect audio = editor->viewScrollAudioEditing->frame();
+  struct Cover {
+    const char* name;
+    std::shared_ptr<ui::View> view;
+    ui::View* parent;
+    core::Rect frame;
+  } covers[] = {
+      {"panel", editor->viewPadBlurPanel, editor->viewActionPanel.get(),
+       core::Rect::make(0, -panelTop, screen.width, screen.height)},
+      {"audio", editor->viewPadBlurAudio, editor->viewActionPanel.get(), audio},
+      {"rest", editor->viewPadBlurRest, editor->view().get(),
+       core::Rect::make(0, 0, screen.width, screen.height - audio.size.height)},
+      {"above", editor->viewPadBlurAbove, editor->view().get(), core::Rect::make(0, 0, screen.width, panelTop)},
+  };
+  for (const auto& c : covers) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.view);
+    auto effect = std::dynamic_pointer_cast<ui::VisualEffectView>(c.view);
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->style(), ui::BlurEffectStyle::Dark);
+    EXPECT_TRUE(c.view->isHidden());
+    EXPECT_EQ(c.view->superview(), c.parent);
+    EXPECT_EQ(c.view->frame(), c.frame);
+  }
+  EXPECT_FALSE(editor->viewPadBlurPanel->isUserInteractionEnabled());
+  EXPECT_FALSE(editor->viewActionPanel->clipsToBounds());
+  const auto& panel = editor->viewActionPanel->subviews();
+  auto at = [&](const std::shared_ptr<ui::View>& v) {
+    return std::find(panel.begin(), panel.end(), v) - panel.begin();
+  };
+  EXPECT_GT(at(editor->viewThumbneilContainer), at(editor->viewPadBlurPanel));
+  EXPECT_GT(at(editor->viewSeekTime), at(editor->viewPadBlurPanel));
+  EXPECT_EQ(editor->viewThumbneilContainer->subviews().back(), editor->viewVideoThumbneilProgress);
+  // The rows' rebuild leaves the audio cover in place.
+  openTenSeconds();
+  editor->changeMusicViews();
+  EXPECT_EQ(editor->viewPadBlurAudio->superview(), editor->viewActionPanel.get());
 }
 
 // The top bar's size under a navigation bar, and the layer moves that animate from where the

@@ -4,13 +4,16 @@
 
 #include "app/editor/reel_geometry.h"
 #include "app/editor/view_controller.h"
+#include "app/services/device_detector.h"
 #include "app/services/snvl_data_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/queue.h"
 #include "platform/core/user_defaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/layout_constraint.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/visual_effect_view.h"
 #include "reelforge/model/facade/data_controller.h"
 
 namespace sonvelle {
@@ -50,12 +53,55 @@ void ViewController::viewDidLoad() {
     aiEffectIndicator->setCornerRadius(4);
     aiEffectIndicator->setHidden(false);
   }
+  buildPadBlurViews();
   // The edit-tool button sits on the reel, left of the playhead.
   viewVEditToolContainer->setVEditDelegate(std::shared_ptr<VEditToolContainerDelegate>(self, self.get()));
   const core::Point c{viewVideoThumbneilProgress->frame().origin.x * 0.5, viewScrollThumbneil->center().y};
   viewVEditToolContainer->setCenter(c);
   imgViewVideoEdit->setCenter(c);
   viewVEditToolContainer->resetAnimation();
+  squarePlayerAreaOnNotchPhone();
+}
+
+void ViewController::buildPadBlurViews() {
+  if (ui::Device::current().userInterfaceIdiom() != ui::UserInterfaceIdiom::Pad) return;
+  auto root = view();
+  const core::Size size = root->bounds().size;
+  const double panelTop = viewActionPanel->frame().origin.y;
+  const double audioHeight = viewScrollAudioEditing->bounds().size.height;
+  auto dark = [](const core::Rect& frame) {
+    auto blur = std::make_shared<ui::VisualEffectView>(ui::BlurEffectStyle::Dark, frame);
+    blur->setHidden(true);
+    return blur;
+  };
+  // Over the whole screen from inside the panel; the reel and its time stay in front of it.
+  viewPadBlurPanel = dark(core::Rect::make(0, -panelTop, size.width, size.height));
+  viewPadBlurPanel->setUserInteractionEnabled(false);
+  viewActionPanel->setClipsToBounds(false);
+  viewActionPanel->addSubview(viewPadBlurPanel);
+  viewActionPanel->bringSubviewToFront(viewThumbneilContainer.get());
+  viewActionPanel->bringSubviewToFront(viewSeekTime.get());
+  viewThumbneilContainer->bringSubviewToFront(viewVideoThumbneilProgress.get());
+
+  // Over the audio rows; kept out of the rows' own view, whose children are rebuilt.
+  viewPadBlurAudio = dark(viewScrollAudioEditing->bounds());
+  viewPadBlurAudio->setCenter(viewScrollAudioEditing->center());
+  viewPadBlurAudio->setAutoresizingMask(ui::FlexibleHeight);
+  viewActionPanel->insertSubviewAbove(viewPadBlurAudio, viewScrollAudioEditing.get());
+
+  viewPadBlurRest = dark(core::Rect::make(0, 0, size.width, size.height - audioHeight));
+  viewPadBlurAbove = dark(core::Rect::make(0, 0, size.width, panelTop));
+  root->addSubview(viewPadBlurRest);
+  root->addSubview(viewPadBlurAbove);
+}
+
+void ViewController::squarePlayerAreaOnNotchPhone() {
+  if (!DeviceDetector::isNotchIPhone()) return;
+  constantPlayerHeight->setActive(false);
+  ui::LayoutConstraint::constraintWithItem(viewMainVPlayerArea, ui::LayoutAttribute::Height, viewMainVPlayerArea,
+                                           ui::LayoutAttribute::Width, 1.0, 0)
+      ->setActive(true);
+  view()->layoutIfNeeded();
 }
 
 void ViewController::observeApplication() {

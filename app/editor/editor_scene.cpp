@@ -71,9 +71,16 @@ void ViewController::buildScene() {
   viewVPlayerContents->addSubview(btnPlayVideo);
   viewVPlayerContents->addSubview(btnFullScreen);
   viewMainVPlayerArea->addSubview(viewVPlayerContents);
+  // The contents follow the area's size: a notch phone makes it square after loading.
+  pinEdges(viewVPlayerContents, viewMainVPlayerArea);
+  videoPlayer->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+  btnPlayVideo->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin |
+                                    ui::FlexibleBottomMargin);
+  btnFullScreen->setAutoresizingMask(ui::FlexibleTopMargin | ui::FlexibleRightMargin);
   constantPlayerHeight = ui::LayoutConstraint::constraintWithItem(
       viewMainVPlayerArea, ui::LayoutAttribute::Height, std::shared_ptr<ui::View>(),
       ui::LayoutAttribute::NotAnAttribute, 1, kPlayerHeight);
+  constantPlayerHeight->setActive(true);
 
   viewFullScreenVPlayerArea = std::make_shared<ui::View>(root->bounds());
   viewFullScreenVPlayerArea->setBackgroundColor(ui::Color::blackColor());
@@ -146,6 +153,10 @@ void ViewController::buildScene() {
   for (auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
            viewSeekTime, viewThumbneilContainer, viewScrollAudioEditing, viewEditMusicContainer, viewProgressBar})
     viewActionPanel->addSubview(v);
+  // The panel's height changes with the player area's: the rows take the difference.
+  viewScrollAudioEditing->setAutoresizingMask(ui::FlexibleHeight);
+  viewEditMusicContainer->setAutoresizingMask(ui::FlexibleTopMargin);
+  viewProgressBar->setAutoresizingMask(ui::FlexibleHeight);
 
   // Voice recording: the count-down overlay over everything and the stop button beside the bar.
   viewCountDown = std::make_shared<ui::View>(root->bounds());
@@ -179,6 +190,16 @@ void ViewController::buildScene() {
                                                                   viewFullScreenVPlayerArea, viewProgress,
                                                                   viewOnBoardContainer, viewCountDown})
     root->addSubview(v);
+  // The panel fills the column under the player area, whatever height that area takes.
+  using A = ui::LayoutAttribute;
+  auto equal = [](const std::shared_ptr<ui::View>& a, A attr, const std::shared_ptr<ui::View>& b, A battr) {
+    return ui::LayoutConstraint::constraintWithItem(a, attr, b, battr, 1, 0);
+  };
+  viewActionPanel->translatesAutoresizingMaskIntoConstraints = false;
+  ui::LayoutConstraint::activateConstraints({equal(viewActionPanel, A::Top, viewMainVPlayerArea, A::Bottom),
+                                             equal(viewActionPanel, A::Bottom, root, A::Bottom),
+                                             equal(viewActionPanel, A::Left, root, A::Left),
+                                             equal(viewActionPanel, A::Right, root, A::Right)});
   connectButtons();
 }
 

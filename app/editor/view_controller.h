@@ -388,6 +388,10 @@ private:
   void sendProjectStarted(bool isNew);
   std::map<std::string, std::string> mediaAttributes() const;
   void observeApplication();
+  // Pad only: the dark covers a trim screen dims the editor with, hidden until it is shown.
+  void buildPadBlurViews();
+  // A notch phone has the height for a square preview.
+  void squarePlayerAreaOnNotchPhone();
   void addThumbnailLayers();
   void pinEdges(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::View>& to);
   void placeFullScreenButton(double bottomInset);
