@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -121,14 +122,19 @@ std::expected<std::unique_ptr<PersonSegmenter>, core::Error> PersonSegmenter::lo
   impl->blob.setTo(0);
   impl->scaled.create(kInputSize, kInputSize, CV_8UC4);
   impl->upright.create(kInputSize, kInputSize, CV_8UC4);
+  // OpenCV's thread pool is process-wide, and setting it rebuilds the pool under any model
+  // running on another thread (a crash inside a run); so it changes only when the count does.
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  {
+    static std::mutex poolMutex;
+    std::lock_guard lock(poolMutex);
+    if (cv::getNumThreads() != threads) cv::setNumThreads(threads);
+  }
   // One run now: it checks that the model takes this input and sets up the network's buffers,
   // so the first frame costs no more than the others.
   Mask probe;
   if (auto ok = impl->run(probe); !ok)
     return std::unexpected(makeError(modelInvalid, "person segmentation model does not run: " + ok.error().message));
-  // OpenCV's thread pool is process-wide; the last loaded segmenter sets it.
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  cv::setNumThreads(threads);
   return std::unique_ptr<PersonSegmenter>(new PersonSegmenter(std::move(impl)));
 }
 
