@@ -10,6 +10,7 @@
 #include "snapwell/custom_album_button.h"
 #include "snapwell/picker_storyboard.h"
 #include "snapwell/table_view_cell.h"
+#include "snapwell/picker_screen_fixture.h"
 #include "testsupport/photo_library.h"
 
 namespace snapwell {
@@ -32,13 +33,10 @@ public:
   std::vector<std::string> keys;
 };
 
-class AlbumListTest : public testsupport::PhotoLibraryFixture {
+class AlbumListTest : public PickerScreenFixture {
 protected:
   void SetUp() override {
-    PhotoLibraryFixture::SetUp();
-    ui::Application::shared().resetForTesting();
-    ui::Device::current().setProfile(ui::DeviceProfile::phone());
-    photos::Authorization::setStatus(photos::AuthorizationStatus::Authorized);
+    PickerScreenFixture::SetUp();
     // An empty library: the catalogue is filled by hand below.
     manager = PhotoManager::photoManagerWithType(1, {});
     for (const char* name : {"Camera Roll", "Favorites", "Trip"}) addAlbum(name);

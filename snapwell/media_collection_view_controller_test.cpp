@@ -9,6 +9,7 @@
 #include "platform/sys/url_opener.h"
 #include "snapwell/album_supplementary_views.h"
 #include "snapwell/collection_view_cell.h"
+#include "snapwell/picker_screen_fixture.h"
 #include "testsupport/photo_library.h"
 
 namespace snapwell {
@@ -48,13 +49,10 @@ struct RecordingPageDelegate : MediaCollectionViewDelegate {
   std::vector<long> states;
 };
 
-class PageTest : public testsupport::PhotoLibraryFixture {
+class PageTest : public PickerScreenFixture {
 protected:
   void SetUp() override {
-    PhotoLibraryFixture::SetUp();
-    ui::Application::shared().resetForTesting();
-    ui::Device::current().setProfile(ui::DeviceProfile::phone());
-    photos::Authorization::setStatus(photos::AuthorizationStatus::Authorized);
+    PickerScreenFixture::SetUp();
     for (int i = 0; i < 3; ++i)
       ids.push_back(importFile(testsupport::jpegWithOrientation("page.jpg", 320, 240, 1), 100 + i)->localIdentifier);
     manager = PhotoManager::photoManagerWithType(0, managerDelegate);

@@ -20,6 +20,7 @@
 #include "snapwell/camera_presenter.h"
 #include "snapwell/collection_view_cell.h"
 #include "testsupport/media_fixtures.h"
+#include "snapwell/picker_screen_fixture.h"
 #include "testsupport/photo_library.h"
 #include "testsupport/test_server.h"
 
@@ -86,13 +87,10 @@ struct RecordingTracker : SnapwellEventTrackerDelegate {
   Log events;
 };
 
-class PickerTest : public testsupport::PhotoLibraryFixture {
+class PickerTest : public PickerScreenFixture {
 protected:
   void SetUp() override {
-    PhotoLibraryFixture::SetUp();
-    ui::Application::shared().resetForTesting();
-    ui::Device::current().setProfile(ui::DeviceProfile::phone());
-    photos::Authorization::setStatus(photos::AuthorizationStatus::Authorized);
+    PickerScreenFixture::SetUp();
     media::CameraAuthorization::resetForTesting();
     media::CameraAuthorization::setStatus(media::CameraAuthorizationStatus::Authorized);
     media::CameraCaptureProvider::setShared(camera);
