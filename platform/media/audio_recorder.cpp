@@ -6,7 +6,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
@@ -14,6 +13,7 @@ extern "C" {
 
 #include "platform/core/log.h"
 #include "platform/media/asset.h"
+#include "platform/media/capture_devices.h"
 #include "platform/core/queue.h"
 #include "platform/media/encoder.h"
 #include "platform/media/video_ffmpeg.h"
@@ -33,7 +33,7 @@ float toDecibels(double level) {
   return std::max(kSilenceDB, static_cast<float>(20.0 * std::log10(level)));
 }
 
-// Capture through libavdevice: PulseAudio when a server runs, else ALSA.
+// Capture through the device inputs: PulseAudio when a server runs, else ALSA.
 class SystemCaptureDevice : public AudioCaptureDevice {
 public:
   ~SystemCaptureDevice() override { close(); }
@@ -41,7 +41,11 @@ public:
   bool start(int sampleRate, int channels, core::Error* error) override {
     close();
     detail::quietFFmpegLogs();
-    avdevice_register_all();
+    std::string why;
+    if (!detail::captureDevices(&why)) {
+      if (error) *error = makeMediaError(kMediaErrorCannotWrite, "no microphone (" + why + ")");
+      return false;
+    }
     stopped_ = false;
     rate_ = sampleRate;
     channels_ = channels;

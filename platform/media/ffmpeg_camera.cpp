@@ -15,6 +15,7 @@ extern "C" {
 #include "platform/core/log.h"
 #include "platform/core/queue.h"
 #include "platform/media/asset.h"
+#include "platform/media/capture_devices.h"
 #include "platform/media/encoder.h"
 #include "platform/media/video_ffmpeg.h"
 
@@ -105,7 +106,8 @@ private:
 std::expected<void, core::Error> FFmpegCameraSession::openInput(const std::string& format, const std::string& address,
                                                                 const std::map<std::string, std::string>& options) {
   detail::quietFFmpegLogs();
-  avdevice_register_all();
+  std::string why;
+  if (!detail::captureDevices(&why)) return std::unexpected(makeMediaError(kMediaErrorInvalidArgument, why));
   const AVInputFormat* inputFormat = av_find_input_format(format.c_str());
   if (!inputFormat) return std::unexpected(makeMediaError(kMediaErrorInvalidArgument, "no input format " + format));
   AVFormatContext* context = avformat_alloc_context();
@@ -340,15 +342,15 @@ FFmpegCameraProvider::FFmpegCameraProvider(std::string inputFormat, std::vector<
 
 std::shared_ptr<FFmpegCameraProvider> FFmpegCameraProvider::v4l2() {
   detail::quietFFmpegLogs();
-  avdevice_register_all();
   std::vector<std::string> devices;
-  if (const AVInputFormat* format = av_find_input_format("v4l2")) {
+  const detail::CaptureDevices* library = detail::captureDevices();
+  if (const AVInputFormat* format = library ? av_find_input_format("v4l2") : nullptr) {
     AVDeviceInfoList* list = nullptr;
-    if (avdevice_list_input_sources(format, nullptr, nullptr, &list) >= 0 && list) {
+    if (library->listInputSources(format, nullptr, nullptr, &list) >= 0 && list) {
       for (int i = 0; i < list->nb_devices; ++i)
         if (list->devices[i]->device_name) devices.emplace_back(list->devices[i]->device_name);
     }
-    avdevice_free_list_devices(&list);
+    library->freeListDevices(&list);
   }
   std::sort(devices.begin(), devices.end(), naturalLess);
   return std::make_shared<FFmpegCameraProvider>("v4l2", std::move(devices));
