@@ -20,8 +20,6 @@ public:
   std::array<uint8_t, kHeaderSize> makeHeader(uint8_t checkByte);
 
 private:
-  uint8_t keyStream() const;
-  void update(uint8_t plain);
   uint32_t key0_ = 0x12345678;
   uint32_t key1_ = 0x23456789;
   uint32_t key2_ = 0x34567890;

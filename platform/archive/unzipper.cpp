@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/archive/pkware_cipher.h"
@@ -29,6 +31,7 @@ constexpr uint32_t kMethodStored = 0;
 constexpr uint32_t kMethodDeflated = 8;
 constexpr uint32_t kMethodAES = 99;
 constexpr size_t kChunk = size_t(1) << 20;
+constexpr size_t kMaxWorkers = 8;
 
 std::unexpected<core::Error> fail(ErrorCode code, std::string message) {
   return std::unexpected(core::Error{"archive", static_cast<int64_t>(code), std::move(message)});
@@ -90,13 +93,19 @@ std::optional<core::Error> checkEntry(const EntryHeader& entry, const UnzipLimit
   return std::nullopt;
 }
 
+// An entry and where its central directory record lies, so any handle on the archive can go to it.
+struct Entry {
+  EntryHeader header;
+  unz64_file_pos position{};
+};
+
 // Reads and checks the whole central directory before anything is written.
-std::expected<std::vector<EntryHeader>, core::Error> readEntries(unzFile zip, const UnzipLimits& limits) {
+std::expected<std::vector<Entry>, core::Error> readEntries(unzFile zip, const UnzipLimits& limits) {
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail(ErrorCode::CannotOpen, "no central directory");
   if (global.number_entry > limits.maxEntries)
     return fail(ErrorCode::TooLarge, std::to_string(global.number_entry) + " entries is over the limit");
-  std::vector<EntryHeader> entries;
+  std::vector<Entry> entries;
   uint64_t total = 0;
   for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
     if (status != UNZ_OK) return fail(ErrorCode::CannotOpen, "damaged central directory");
@@ -105,7 +114,9 @@ std::expected<std::vector<EntryHeader>, core::Error> readEntries(unzFile zip, co
     if (auto refused = checkEntry(*entry, limits)) return std::unexpected(*refused);
     total += entry->uncompressedSize;
     if (total > limits.maxTotalBytes) return fail(ErrorCode::TooLarge, "unpacked size over the limit");
-    entries.push_back(std::move(*entry));
+    unz64_file_pos position{};
+    if (unzGetFilePos64(zip, &position) != UNZ_OK) return fail(ErrorCode::CannotOpen, "damaged central directory");
+    entries.push_back(Entry{std::move(*entry), position});
   }
   return entries;
 }
@@ -158,7 +169,7 @@ public:
     }
     if (entry.method == kMethodDeflated) {
       inflating_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
-      output_.resize(kChunk);
+      output_ = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
     }
   }
   ~EntryDecoder() {
@@ -176,8 +187,8 @@ public:
     stream_.next_in = bytes;
     stream_.avail_in = static_cast<uInt>(size);
     while (stream_.avail_in > 0 && !ended_) {
-      stream_.next_out = output_.data();
-      stream_.avail_out = static_cast<uInt>(output_.size());
+      stream_.next_out = output_.get();
+      stream_.avail_out = static_cast<uInt>(kChunk);
       int status = inflate(&stream_, Z_NO_FLUSH);
       if (status == Z_STREAM_END)
         ended_ = true;
@@ -185,7 +196,7 @@ public:
         break;
       else if (status != Z_OK)
         return damaged(entry_, cipher_ ? "wrong password or damaged data" : "damaged data");
-      if (auto error = emit(output_.data(), output_.size() - stream_.avail_out, sink)) return error;
+      if (auto error = emit(output_.get(), kChunk - stream_.avail_out, sink)) return error;
     }
     return std::nullopt;
   }
@@ -227,14 +238,14 @@ private:
   z_stream stream_{};
   bool inflating_ = false;
   bool ended_ = false;
-  std::vector<uint8_t> output_;
+  std::unique_ptr<uint8_t[]> output_;
   uint64_t total_ = 0;
   uint32_t crc_ = 0;
 };
 
 // Reads the current entry raw and writes its plain bytes to a new file below staging.
 std::optional<core::Error> extractFile(unzFile zip, const EntryHeader& entry, const std::string& staging,
-                                       const std::string& password, std::vector<uint8_t>& buffer) {
+                                       const std::string& password, uint8_t* buffer) {
   size_t slash = entry.name.rfind('/');
   if (slash != std::string::npos)
     if (auto error = makeFolders(staging, std::string_view(entry.name).substr(0, slash))) return error;
@@ -252,7 +263,7 @@ std::optional<core::Error> extractFile(unzFile zip, const EntryHeader& entry, co
   auto write = [&](const uint8_t* bytes, size_t size) { return writeAll(file.fd, bytes, size, path); };
   std::optional<core::Error> error;
   for (;;) {
-    int read = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()));
+    int read = unzReadCurrentFile(zip, buffer, unsigned(kChunk));
     if (read < 0) {
       error = damaged(entry, "truncated data");
       break;
@@ -261,27 +272,58 @@ std::optional<core::Error> extractFile(unzFile zip, const EntryHeader& entry, co
       error = decoder.finish();
       break;
     }
-    if ((error = decoder.feed(buffer.data(), size_t(read), write))) break;
+    if ((error = decoder.feed(buffer, size_t(read), write))) break;
   }
   unzCloseCurrentFile(zip);
   return error;
 }
 
-std::optional<core::Error> extractEntries(unzFile zip, const std::vector<EntryHeader>& entries,
-                                          const std::string& staging, const std::string& password,
-                                          const UnzipProgress& progress) {
-  std::vector<uint8_t> buffer(kChunk);
-  size_t index = 0;
-  for (int status = unzGoToFirstFile(zip); status == UNZ_OK && index < entries.size();
-       status = unzGoToNextFile(zip), ++index) {
-    const EntryHeader& entry = entries[index];
-    std::optional<core::Error> error = entryKind(entry) == EntryKind::Folder
-                                           ? makeFolders(staging, entry.name)
-                                           : extractFile(zip, entry, staging, password, buffer);
-    if (error) return error;
-    if (progress) progress(index + 1, entries.size());
+// Entries are independent (each has its own cipher state and deflate stream), so several are
+// unpacked at once, each worker with its own handle on the archive; the first failing entry in
+// archive order is the one reported. A progress callback keeps to one worker, the caller, so it
+// sees the entries in order.
+std::optional<core::Error> extractEntries(const std::string& archivePath, unzFile zip,
+                                          const std::vector<Entry>& entries, const std::string& staging,
+                                          const std::string& password, const UnzipProgress& progress) {
+  size_t files = size_t(
+      std::ranges::count_if(entries, [](const Entry& entry) { return entryKind(entry.header) == EntryKind::File; }));
+  size_t workers =
+      progress ? 1 : std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), files), 1, kMaxWorkers);
+  std::vector<std::optional<core::Error>> errors(entries.size());
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&](unzFile handle) {
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
+    for (size_t index; !failed && (index = next++) < entries.size();) {
+      const Entry& entry = entries[index];
+      unz64_file_pos position = entry.position;
+      std::optional<core::Error> error;
+      if (unzGoToFilePos64(handle, &position) != UNZ_OK)
+        error = core::Error{"archive", int64_t(ErrorCode::CannotOpen), "damaged archive"};
+      else if (entryKind(entry.header) == EntryKind::Folder)
+        error = makeFolders(staging, entry.header.name);
+      else
+        error = extractFile(handle, entry.header, staging, password, buffer.get());
+      if (error) {
+        errors[index] = std::move(error);
+        failed = true;
+      } else if (progress) {
+        progress(index + 1, entries.size());
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (size_t i = 1; i < workers; ++i)
+      helpers.emplace_back([&] {
+        // One that cannot open the archive leaves its share to the caller's worker.
+        Archive own(unzOpen64(archivePath.c_str()));
+        if (own) work(own.get());
+      });
+    work(zip);
   }
-  if (index != entries.size()) return core::Error{"archive", int64_t(ErrorCode::CannotOpen), "damaged archive"};
+  for (auto& error : errors)
+    if (error) return error;
   return std::nullopt;
 }
 
@@ -328,7 +370,7 @@ std::expected<void, core::Error> unpack(const std::string& archivePath, const st
   auto stagingPath = makeStaging(destination);
   if (!stagingPath) return std::unexpected(stagingPath.error());
   StagingFolder staging{*stagingPath};
-  if (auto error = extractEntries(zip.get(), *entries, staging.path, password, progress))
+  if (auto error = extractEntries(archivePath, zip.get(), *entries, staging.path, password, progress))
     return std::unexpected(*error);
   if (auto error = moveIntoPlace(staging.path, destination, overwrite)) return std::unexpected(*error);
   return {};

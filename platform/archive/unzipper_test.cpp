@@ -183,6 +183,45 @@ TEST(Unzip, HostileOrDamagedArchivesLeaveNothingBehind) {
   }
 }
 
+// Entries are unpacked by several workers at once: every file must come out whole, and a damaged
+// archive must report its first damaged entry in archive order, whichever worker met it.
+TEST(Unzip, ManyEntriesUnpackWholeAndTheFirstDamagedOneIsReported) {
+  testsupport::TempDir dir;
+  std::map<std::string, std::string> expected{{"fx", "<folder>"}};
+  std::string path = dir.file("many.zip");
+  {
+    auto zip = ZipWriter::create(path);
+    ASSERT_TRUE(zip);
+    uint32_t seed = 7;
+    for (int i = 0; i < 40; ++i) {
+      std::string name = "fx/" + std::to_string(i % 4) + "/frame" + std::to_string(i) + ".bin";
+      std::string bytes;
+      for (int b = 0; b < 20000 + i * 997; ++b) bytes += char((seed = seed * 1103515245u + 12345u) >> 24);
+      // Odd entries are stored in the clear with a marker that can be damaged below.
+      if (i % 2) bytes = "<" + std::to_string(i) + ">" + bytes;
+      ASSERT_TRUE(zip->addFile(name, bytes,
+                               i % 2 ? ZipEntryOptions{.deflate = false} : ZipEntryOptions{.password = kPassword}));
+      expected["fx/" + std::to_string(i % 4)] = "<folder>";
+      expected[name] = bytes;
+    }
+    ASSERT_TRUE(zip->close());
+  }
+  ASSERT_TRUE(unpack(path, dir.file("whole"), false, kPassword));
+  EXPECT_TRUE(tree(dir.file("whole")) == expected);  // (the bytes are too many to print)
+
+  std::string bytes = *core::readFile(path);
+  for (const char* marker : {"<31>", "<11>"}) bytes[bytes.find(marker) + 1] = 'x';
+  ASSERT_TRUE(core::writeFileAtomically(path, bytes));
+  for (int run = 0; run < 5; ++run) {
+    fs::create_directories(dir.path() / "damaged");
+    auto result = unpack(path, dir.file("damaged"), false, kPassword);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, int64_t(ErrorCode::DamagedOrPassword));
+    EXPECT_NE(result.error().message.find("frame11.bin"), std::string::npos) << result.error().message;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "damaged"));
+  }
+}
+
 TEST(Unzip, OverwriteSwitchDecidesWhetherExistingFilesAreKept) {
   testsupport::TempDir dir;
   std::string archive = effectArchive(dir);
