@@ -24,6 +24,11 @@ public:
       return false;
     }
     render_ = std::move(render);
+    // The driver is started once and kept for the process (the subsystem counts its users):
+    // tearing it down joins SDL's device watcher, up to 100 ms on the calling thread (usually
+    // the main one), and starting it again probes every device.
+    static const bool driverKept = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    (void)driverKept;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystem_ = true;
       SDL_AudioSpec want{};
