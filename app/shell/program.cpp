@@ -19,6 +19,7 @@
 #include "platform/core/timer.h"
 #include "platform/photos/photo_library.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/font.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/sdl_host.h"
 #include "platform/ui/window.h"
@@ -134,6 +135,8 @@ int runProgram(int argc, char** argv) {
     printFolders();
     return 0;
   }
+  // The font configuration loads while the rest of the start-up runs.
+  ui::prepareFonts();
   if (!homeIsUsable()) return 1;
   setAsideMalformedSettings();
   if (!options->device.empty()) ui::Device::current().setProfile(*ui::DeviceProfile::named(options->device));
@@ -153,7 +156,12 @@ int runProgram(int argc, char** argv) {
 
   setUpApplication();
   // Other processes (the import tool, a second window) write the library too: pick up their changes.
-  if (auto library = photos::PhotoLibrary::shared()) library->startPolling(1.0);
+  // Opening the library can create its index (disk syncs on a first launch), so it is opened off
+  // the main thread; the polling timer runs on the main loop.
+  core::Queue::global().async([] {
+    if (auto library = photos::PhotoLibrary::shared())
+      core::Queue::main().async([library] { library->startPolling(1.0); });
+  });
   auto signals = watchStopSignals();
   auto delegate = std::make_shared<AppDelegate>();
   if (!options->url.empty()) {

@@ -156,4 +156,6 @@ void drawText(cairo_t* cr, std::string_view text, const TextStyle& style, const 
   cairo_restore(cr);
 }
 
+void prepareFonts() { pango_cairo_font_map_get_default(); }
+
 }  // namespace ui

@@ -67,5 +67,8 @@ struct TextStyle {
 core::Size measureText(std::string_view text, const TextStyle& style, double maxWidth = 0);
 // Draws the text inside rect, vertically centred (like a label), clipped to rect.
 void drawText(cairo_t* cr, std::string_view text, const TextStyle& style, const core::Rect& rect);
+// Starts reading the system's font configuration in the background (the font map is the calling
+// thread's), so that the first text measured on this thread does not wait for it.
+void prepareFonts();
 
 }  // namespace ui
