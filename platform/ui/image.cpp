@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -346,8 +347,8 @@ ImageContext::ImageContext(core::Size size, bool opaque, double scale) : size_(s
 }
 
 ImageContext::~ImageContext() {
-  cairo_destroy(cr_);
-  cairo_surface_destroy(surface_);
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) cairo_surface_destroy(surface_);
 }
 
 std::shared_ptr<Image> ImageContext::image() const {
@@ -360,6 +361,16 @@ std::shared_ptr<Image> ImageContext::image() const {
   cairo_paint(cr);
   cairo_destroy(cr);
   return std::make_shared<Image>(copy, scale_, ImageOrientation::Up, ImageRenderingMode::Automatic);
+}
+
+std::shared_ptr<Image> ImageContext::takeImage() {
+  if (!surface_) return nullptr;
+  cairo_surface_flush(surface_);
+  // Drawing after this goes to a context in an error state, which cairo ignores.
+  cairo_destroy(cr_);
+  cr_ = cairo_create(nullptr);
+  cairo_surface_t* surface = std::exchange(surface_, nullptr);
+  return std::make_shared<Image>(surface, scale_, ImageOrientation::Up, ImageRenderingMode::Automatic);
 }
 
 void beginImageContext(core::Size size, bool opaque, double scale) {
@@ -390,7 +401,7 @@ std::shared_ptr<Image> renderImage(core::Size size, bool opaque, double scale,
   pushContext(ctx.cg());
   if (draw) draw(ctx.cg());
   popContext();
-  return ctx.image();
+  return ctx.takeImage();
 }
 
 void setSourceColor(cairo_t* cr, const Color& color, double alphaMultiplier) {

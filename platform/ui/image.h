@@ -119,6 +119,8 @@ public:
   core::Size size() const { return size_; }
   double scale() const { return scale_; }
   std::shared_ptr<Image> image() const;  // a copy of what is drawn so far
+  // What is drawn, without a copy; the context draws nowhere afterwards.
+  std::shared_ptr<Image> takeImage();
 
 private:
   cairo_surface_t* surface_ = nullptr;

@@ -308,7 +308,7 @@ std::shared_ptr<Image> View::snapshotImage(bool opaque, double scale) {
   if (size.width <= 0 || size.height <= 0) return nullptr;
   ImageContext ctx(size, opaque, scale);
   layer_->renderInOwnSpace(ctx.cg());
-  return ctx.image();
+  return ctx.takeImage();
 }
 
 bool View::drawViewHierarchyInRect(const core::Rect& rect) {

@@ -62,12 +62,9 @@ core::EdgeInsets Window::safeAreaInsets() const {
 std::shared_ptr<Image> Window::renderImage(double scale) {
   layoutIfNeeded();
   core::Size size = bounds().size;
-  ImageContext ctx(size, true, scale);
-  cairo_t* cr = ctx.cg();
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  layer()->renderInOwnSpace(cr);
-  return ctx.image();
+  ImageContext ctx(size, true, scale);  // opaque: starts black
+  layer()->renderInOwnSpace(ctx.cg());
+  return ctx.takeImage();
 }
 
 bool Window::writePNG(const std::string& path, double scale) {
