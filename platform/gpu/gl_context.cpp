@@ -5,11 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#include <link.h>
-#endif
-
+#include "platform/core/graphics_driver_pin.h"
 #include "platform/core/log.h"
 #include "platform/media/pixel_buffer.h"
 
@@ -32,28 +28,6 @@ bool hasExtension(const char* list, std::string_view name) {
   }
   return false;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// Under LeakSanitizer: the EGL loader unloads the GL driver from its own exit handler, before
-// the leak check runs, and what the driver's statics still held then looks leaked with no
-// module to name in a suppression. Keeping the driver mapped keeps those blocks reachable.
-void keepDriverLoaded() {
-  std::vector<std::string> drivers;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* found) {
-        std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.ends_with("_dri.so") || name.find("libgallium") != std::string_view::npos) {
-          static_cast<std::vector<std::string>*>(found)->emplace_back(name);
-        }
-        return 0;
-      },
-      &drivers);
-  // Opened outside the walk, which holds the loader's lock.
-  for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-#else
-void keepDriverLoaded() {}
-#endif
 
 EGLDisplay openDisplay(std::string* reason) {
   auto getPlatformDisplay =
@@ -245,7 +219,7 @@ size_t Binding::length() const {
 bool Context::open(std::string* reason, std::string* rendererName, int* maxTextureSize) {
   display_ = openDisplay(reason);
   if (display_ == EGL_NO_DISPLAY) return false;
-  keepDriverLoaded();
+  core::keepGraphicsDriversLoaded();
   if (!eglBindAPI(EGL_OPENGL_ES_API)) {
     *reason = "EGL cannot bind OpenGL ES";
     close();
