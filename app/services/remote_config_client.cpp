@@ -21,9 +21,10 @@ void CloudRemoteConfigClient::setConfigSettings(const RemoteConfigSettings& sett
 void CloudRemoteConfigClient::setDefaults(const core::Dictionary& defaults) { config_->setDefaults(defaults); }
 
 void CloudRemoteConfigClient::fetch(int64_t expirationDuration, FetchCompletion completion) {
+  // The request answers into the configuration object: it stays alive until then.
   config_->fetch(static_cast<double>(expirationDuration),
-                 [completion = std::move(completion)](cloud::RemoteConfigFetchStatus status,
-                                                      const std::optional<core::Error>& error) {
+                 [config = config_, completion = std::move(completion)](cloud::RemoteConfigFetchStatus status,
+                                                                        const std::optional<core::Error>& error) {
                    if (completion) completion(static_cast<RemoteConfigFetchStatus>(status), error);
                  });
 }

@@ -110,12 +110,16 @@ void RemoteConfigManager::refreshConfig(std::function<void(bool)> completion) {
     if (completion) completion(false);
     return;
   }
+  // The client keeps the completion until it answers: holding the client strongly in it would
+  // keep both alive for good when a fetch is never answered.
+  std::weak_ptr<RemoteConfigClient> weakClient = client;
   client->fetch(expirationDuration_,
-                [client, completion](RemoteConfigFetchStatus status, std::optional<core::Error> error) {
+                [weakClient, completion](RemoteConfigFetchStatus status, std::optional<core::Error> error) {
                   bool success = status == RemoteConfigFetchStatus::Success;
                   if (success) {
                     core::log("Config fetched!");
-                    client->activate(nullptr);  // nothing waits for the activation
+                    // nothing waits for the activation
+                    if (auto answering = weakClient.lock()) answering->activate(nullptr);
                   } else {
                     core::log("Config not fetched");
                     core::log("{}", error ? error->describe() : std::string("no error description"));

@@ -104,6 +104,15 @@ TEST_F(RemoteConfig, FetchOutcomeReachesTheCompletionAfterItsLogLines) {
   EXPECT_EQ(seen[2], "NO");
 }
 
+TEST_F(RemoteConfig, AFetchNeverAnsweredDoesNotKeepItsClient) {
+  manager().refreshConfig([](bool) {});
+  ASSERT_TRUE(client->pendingFetch);
+  std::weak_ptr<RecordingRemoteConfigClient> held = client;
+  client.reset();
+  manager().resetForTesting();
+  EXPECT_TRUE(held.expired());
+}
+
 TEST_F(RemoteConfig, FetchedFlagIsStoredAndOnlyYesIsPosted) {
   int posts = 0;
   auto token = core::NotificationCenter::defaultCenter().addObserver(kRemoteConfigFetchedData, nullptr,

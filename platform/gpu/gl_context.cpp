@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/core/graphics_driver_pin.h"
 #include "platform/core/log.h"
 #include "platform/media/pixel_buffer.h"
 
@@ -218,6 +219,7 @@ size_t Binding::length() const {
 bool Context::open(std::string* reason, std::string* rendererName, int* maxTextureSize) {
   display_ = openDisplay(reason);
   if (display_ == EGL_NO_DISPLAY) return false;
+  core::keepGraphicsDriversLoaded();
   if (!eglBindAPI(EGL_OPENGL_ES_API)) {
     *reason = "EGL cannot bind OpenGL ES";
     close();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "platform/core/file_io.h"
 #include "platform/core/paths.h"
@@ -197,6 +198,26 @@ TEST_F(DownloadTest, ErrorStatusesNeverReachTheDestination) {
     EXPECT_FALSE(outcome.error->resumeData);
     EXPECT_FALSE(outcome.file);
     EXPECT_TRUE(leftovers().empty());
+  }
+}
+
+TEST_F(DownloadTest, AFinishedTaskLetsGoOfCallbacksThatOwnIt) {
+  for (const char* path : {"/big.bin", "/missing.bin"}) {
+    SCOPED_TRACE(path);
+    auto outcome = std::make_shared<Outcome>();
+    std::promise<void> done;
+    auto owner = std::make_shared<std::shared_ptr<DownloadTask>>();
+    std::weak_ptr<std::shared_ptr<DownloadTask>> watched = owner;
+    auto calls = callbacks(outcome, done);
+    calls.completion = [owner, completion = calls.completion](
+                           const Response& response, const std::optional<std::string>& file,
+                           const std::optional<TaskError>& error) { completion(response, file, error); };
+    *owner = client_.downloadTask(Request(at(path)), std::move(calls));
+    run(*owner, outcome, done);
+    owner.reset();
+    // The delivered block may still be unwinding on its queue.
+    for (int i = 0; i < 200 && !watched.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(watched.expired());
   }
 }
 

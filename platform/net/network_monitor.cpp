@@ -53,9 +53,10 @@ bool hasDefaultRoute(int family) {
 }
 
 std::mutex sharedMutex;
-NetworkMonitor*& sharedSlot() {
-  static NetworkMonitor* slot = nullptr;
-  return slot;
+// Never destroyed: the monitor lives until the process ends.
+std::shared_ptr<NetworkMonitor>& sharedSlot() {
+  static auto* slot = new std::shared_ptr<NetworkMonitor>();
+  return *slot;
 }
 
 }  // namespace
@@ -112,17 +113,22 @@ NetworkMonitor::NetworkMonitor(std::shared_ptr<ReachabilitySource> source) : sou
 
 NetworkMonitor& NetworkMonitor::shared() {
   std::lock_guard lock(sharedMutex);
-  auto*& slot = sharedSlot();
-  if (!slot) slot = new NetworkMonitor(std::make_shared<NetlinkReachability>());
+  auto& slot = sharedSlot();
+  if (!slot) slot.reset(new NetworkMonitor(std::make_shared<NetlinkReachability>()));
   return *slot;
 }
 
 void NetworkMonitor::resetForTesting(std::shared_ptr<ReachabilitySource> source) {
-  std::lock_guard lock(sharedMutex);
-  auto*& slot = sharedSlot();
-  if (slot) slot->source_->stop();
-  // The old monitor may still be named by blocks on the main queue; it is left, not freed.
-  slot = new NetworkMonitor(source ? std::move(source) : std::make_shared<NetlinkReachability>());
+  std::shared_ptr<NetworkMonitor> old;
+  {
+    std::lock_guard lock(sharedMutex);
+    auto& slot = sharedSlot();
+    if (slot) slot->source_->stop();  // before the new monitor starts it, the source may be the same
+    old = std::move(slot);
+    slot.reset(new NetworkMonitor(source ? std::move(source) : std::make_shared<NetlinkReachability>()));
+  }
+  // Blocks it posted hold it weakly, so it can go now.
+  old.reset();
 }
 
 bool NetworkMonitor::usesMirror() const {
@@ -149,11 +155,13 @@ void NetworkMonitor::sourceChanged() {
     if (reachable == lastReported_) return;
     lastReported_ = reachable;
   }
-  core::Queue::main().async([this, reachable] {
+  core::Queue::main().async([weak = weak_from_this(), reachable] {
+    auto self = weak.lock();
+    if (!self) return;
     std::map<uint64_t, Observer> observers;
     {
-      std::lock_guard lock(mutex_);
-      observers = observers_;
+      std::lock_guard lock(self->mutex_);
+      observers = self->observers_;
     }
     for (auto& [handle, observer] : observers) observer(reachable);
   });

@@ -55,8 +55,9 @@ private:
 
 // One per process: whether the content host is reachable. With no content server address set
 // the content host is the local mirror, which is always reachable. Changes are posted to the
-// observers on the main queue.
-class NetworkMonitor {
+// observers on the main queue. A monitor replaced by resetForTesting is freed; a change it had
+// posted and not yet delivered is dropped.
+class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
 public:
   static NetworkMonitor& shared();
   static void resetForTesting(std::shared_ptr<ReachabilitySource> source = nullptr);

@@ -48,6 +48,22 @@ TEST_F(NetworkMonitorTest, TheMirrorIsAlwaysReachable) {
   EXPECT_TRUE(NetworkMonitor::shared().isReachable());
 }
 
+TEST_F(NetworkMonitorTest, AReplacedMonitorIsFreedAndItsPendingChangeDropped) {
+  ASSERT_TRUE(core::writeFileAtomically(home_.file("settings.json"), R"({"content_server_url": "https://cdn.test/"})"));
+  auto source = std::make_shared<FakeReachability>(true);
+  NetworkMonitor::resetForTesting(source);
+  int calls = 0;
+  NetworkMonitor::shared().addObserver([&](bool) { ++calls; });
+  source->set(false);  // posted, not yet delivered
+  std::weak_ptr<FakeReachability> held = source;
+  source.reset();
+
+  NetworkMonitor::resetForTesting(std::make_shared<FakeReachability>(true));
+  EXPECT_TRUE(held.expired());  // the old monitor let go of its source
+  core::Clock::current().runUntilIdle();
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(NetlinkReachability, AnswersAndStopsCleanly) {
   NetlinkReachability source;
   source.start([] {});

@@ -463,8 +463,19 @@ bool Transfer::complete(CURLcode code) {
     finishDownload(std::move(error));
   else
     finishData(std::move(error));
+  releaseCallbacks();
   state_ = TaskState::Completed;
   return false;
+}
+
+// The last block is on its way with its own copies. Callbacks often own whoever holds the task,
+// and kept here they would keep both alive after the end.
+void Transfer::releaseCallbacks() {
+  dataCompletion_ = nullptr;
+  chunks_ = nullptr;
+  download_ = {};
+  std::lock_guard lock(callbackMutex_);
+  resumeDataDone_ = nullptr;
 }
 
 void Transfer::finishData(std::optional<TaskError> error) {

@@ -65,6 +65,7 @@ private:
   bool canResume() const;
   std::optional<ResumeData> makeResumeData() const;
   void finishDownload(std::optional<TaskError> error);
+  void releaseCallbacks();
   void finishData(std::optional<TaskError> error);
   void reportProgress(bool force);
   void deliver(std::function<void()> block);

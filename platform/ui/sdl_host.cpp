@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/clock.h"
+#include "platform/core/graphics_driver_pin.h"
 #include "platform/core/log.h"
 #include "platform/core/queue.h"
 #include "platform/core/timer.h"
@@ -205,6 +206,7 @@ int runApplication(std::shared_ptr<ApplicationDelegate> delegate, const HostOpti
   }
   s.renderer = SDL_CreateRenderer(s.window, -1, 0);
   if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  core::keepGraphicsDriversLoaded();
   SDL_StartTextInput();
   sys::Pasteboard::generalPasteboard().setStore(std::make_shared<SDLPasteboardStore>());
 
