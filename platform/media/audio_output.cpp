@@ -27,8 +27,7 @@ public:
     // The driver is started once and kept for the process (the subsystem counts its users):
     // tearing it down joins SDL's device watcher, up to 100 ms on the calling thread (usually
     // the main one), and starting it again probes every device.
-    static const bool driverKept = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    (void)driverKept;
+    [[maybe_unused]] static const bool driverKept = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       subsystem_ = true;
       SDL_AudioSpec want{};

@@ -3,10 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/ui/application.h"
 #include "platform/core/paths.h"
