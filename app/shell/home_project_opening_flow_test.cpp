@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <semaphore>
 
 #include "app/services/analytics_client.h"
 #include "app/services/clip_editor_link.h"
@@ -12,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/core/queue.h"
 #include "platform/core/settings.h"
+#include "platform/net/curl_http_client.h"
 #include "platform/net/network_monitor.h"
 #include "platform/photos/authorization.h"
 #include "platform/ui/progress_hud.h"
@@ -22,6 +24,34 @@ namespace sonvelle {
 namespace {
 
 using Log = std::shared_ptr<std::vector<std::string>>;
+
+// Holds each whole-response request until the test lets it through, so what shows while a
+// download runs can be seen before its answer lands, however fast the server is.
+class GatedClient : public net::HTTPClient {
+public:
+  std::shared_ptr<net::Task> dataTask(net::Request request, net::DataCompletion completion,
+                                      net::ChunkHandler chunks) override {
+    return inner_->dataTask(std::move(request), std::move(completion), std::move(chunks));
+  }
+  std::shared_ptr<net::DownloadTask> downloadTask(net::Request request, net::DownloadCallbacks callbacks) override {
+    return inner_->downloadTask(std::move(request), std::move(callbacks));
+  }
+  std::shared_ptr<net::DownloadTask> downloadTask(const net::ResumeData& resume,
+                                                  net::DownloadCallbacks callbacks) override {
+    return inner_->downloadTask(resume, std::move(callbacks));
+  }
+  std::expected<std::pair<net::Response, std::string>, net::TaskError> send(net::Request request,
+                                                                            double timeoutSeconds) override {
+    // A test that fails before letting a request through must still end.
+    gate_.try_acquire_for(std::chrono::seconds(10));
+    return inner_->send(std::move(request), timeoutSeconds);
+  }
+  void letOneThrough() { gate_.release(); }
+
+private:
+  std::shared_ptr<net::HTTPClient> inner_ = net::CurlHTTPClient::shared();
+  std::counting_semaphore<> gate_{0};
+};
 
 // The preview as home drives it; every call goes into the log.
 class FakePreview : public ProjectPreviewScreen {
@@ -226,6 +256,8 @@ TEST_F(ProjectOpeningTest, LookupDownloadSavesOnlyAWholePNG) {
   ASSERT_TRUE(server);
   server->control("/_control/set?path=/Filters/2/filter06/lookup.png&stall=10");
   ClipEditorLink::setShared(std::make_shared<FilterLink>(server->url("/")));
+  auto client = std::make_shared<GatedClient>();
+  home->lookupClient = client;
   home->lookupTimeoutSeconds = 1;
 
   struct Case {
@@ -244,6 +276,7 @@ TEST_F(ProjectOpeningTest, LookupDownloadSavesOnlyAWholePNG) {
     auto hud = ui::ProgressHUD::HUDForView(*home->view());
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "Please wait...");
+    client->letOneThrough();
     idle();  // waits for the download on its worker
     advance(1);
     EXPECT_EQ(std::filesystem::exists(lookupPath(2, c.filter)), c.saved);
